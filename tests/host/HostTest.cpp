@@ -2,10 +2,282 @@
 
 #include <gtest/gtest.h>
 
-TEST (HostTest, Loads)
+namespace
 {
-    juce::String error;
-    auto plugin = hostkit::loadPlugin (TIDEWELL_VST3_BUNDLE_PATH, 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    EXPECT_EQ (plugin->getName(), "K4748 Tidewell");
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+class HostTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto plugin = hostkit::loadPlugin (TIDEWELL_VST3_BUNDLE_PATH, sampleRate, blockSize, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+
+    static juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+};
+
+template <typename SampleType>
+juce::AudioBuffer<SampleType> noise (int channels, int samples, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<SampleType> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, (SampleType) (random.nextDouble() * 1.6 - 0.8));
+    return buffer;
+}
+
+template <typename SampleType>
+SampleType maxDifference (const juce::AudioBuffer<SampleType>& a, const juce::AudioBuffer<SampleType>& b)
+{
+    SampleType worst = 0;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST_F (HostTest, TheBundleListsOnePluginWithItsIdentity)
+{
+    const auto found = hostkit::scanBundle (TIDEWELL_VST3_BUNDLE_PATH);
+    ASSERT_EQ (found.size(), 1);
+    const auto& d = *found[0];
+    EXPECT_EQ (d.name, "K4748 Tidewell");
+    EXPECT_EQ (d.manufacturerName, "Norvik");
+    EXPECT_EQ (d.version, "1.0.2");
+    EXPECT_EQ (d.category, "Fx|Dynamics|Surround");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+}
+
+TEST_F (HostTest, SeventeenParametersWithNamesDefaultsAndTexts)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 17);
+
+    struct Expected
+    {
+        const char* name;
+        float defaultNormalised;
+        const char* defaultText;
+    };
+    const Expected expected[] = {
+        { "Gain", 0.5f, "0.0 dB" },
+        { "Composure", 0.5f, "50" },
+        { "Grip", 0.5f, "50" },
+        { "Energy", 0.5f, "50" },
+        { "Foresight", 0.5f, "50" },
+        { "Ceiling", 23.0f / 24.0f, "-1.0 dB" },
+        { "Trim", 12.0f / 18.0f, "0.0 dB" },
+        { "Match", 0.0f, "OFF" },
+        { "Drive", 0.0f, "0.0 dB" },
+        { "Flavor", 0.5f, "1" },
+        { "Quor Trim", 0.0f, "0.0" },
+        { "Quor Match", 0.0f, "OFF" },
+        { "Bypass", 0.0f, "OFF" },
+        { "K47 In", 1.0f, "IN" },
+        { "K48 In", 1.0f, "IN" },
+        { "Gain Reduction", 0.0f, nullptr },
+        { "InfoDump", 0.0f, nullptr },
+    };
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.name);
+        EXPECT_EQ (params[i]->getName (100), e.name);
+        EXPECT_NEAR (params[i]->getDefaultValue(), e.defaultNormalised, 1.0e-4f);
+        EXPECT_NEAR (params[i]->getValue(), e.defaultNormalised, 1.0e-4f);
+        if (e.defaultText != nullptr)
+        {
+            EXPECT_EQ (params[i]->getText (e.defaultNormalised, 100), e.defaultText);
+        }
+    }
+
+    // The host's meter and a switch it hides from automation.
+    EXPECT_FALSE (byName (*plugin, "Gain Reduction")->isAutomatable());
+    EXPECT_TRUE (byName (*plugin, "Gain")->isAutomatable());
+}
+
+TEST_F (HostTest, TextsAndTypedValuesThroughTheHostInterface)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    struct TextCase
+    {
+        const char* name;
+        float normalised;
+        const char* text;
+    };
+    const TextCase texts[] = {
+        { "Gain", 1.0f, "12.0 dB" },
+        { "Gain", 0.0f, "-12.0 dB" },
+        { "Drive", 1.0f, "18.0 dB" },
+        { "Flavor", 1.0f, "2" },
+        { "Quor Trim", 0.4f, "-12.0" },
+        { "Bypass", 1.0f, "ON" },
+        { "K47 In", 0.0f, "OUT" },
+    };
+    for (const auto& c : texts)
+        EXPECT_EQ (byName (*plugin, c.name)->getText (c.normalised, 100), c.text) << c.name;
+
+    struct TypedCase
+    {
+        const char* name;
+        const char* typed;
+        float normalised;
+    };
+    const TypedCase typed[] = {
+        { "Gain", "3", 15.0f / 24.0f },
+        { "Gain", "no number", 0.5f },
+        { "Flavor", " 2 ", 1.0f },
+        { "Flavor", "VINTAGE", 0.0f },
+        { "Quor Trim", "-6", 0.2f },
+        { "Bypass", "On", 1.0f },
+        { "Bypass", "yes", 0.0f },
+        { "K47 In", "out", 0.0f },
+        { "K48 In", "IN", 1.0f },
+    };
+    for (const auto& c : typed)
+        EXPECT_NEAR (byName (*plugin, c.name)->getValueForText (c.typed), c.normalised, 1.0e-4f) << c.name << " '" << c.typed << "'";
+
+    // A non-finite number keeps the value the parameter has.
+    auto* gain = byName (*plugin, "Gain");
+    gain->setValueNotifyingHost (0.75f);
+    EXPECT_NEAR (gain->getValueForText ("inf"), 0.75f, 1.0e-4f);
+}
+
+TEST_F (HostTest, LatencyIsThreeSamples)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (plugin->getLatencySamples(), 3);
+    plugin->releaseResources();
+}
+
+TEST_F (HostTest, EveryAcceptedLayoutProcessesAndRefusedOnesChangeNothing)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    using Set = juce::AudioChannelSet;
+    const Set accepted[] = { Set::mono(),
+                             Set::stereo(),
+                             Set::createLCR(),
+                             Set::quadraphonic(),
+                             Set::create5point1(),
+                             Set::create7point1(),
+                             Set::create5point1point2(),
+                             Set::create5point1point4(),
+                             Set::create7point1point2(),
+                             Set::create7point1point4(),
+                             Set::create9point1point6() };
+
+    for (const auto& set : accepted)
+    {
+        SCOPED_TRACE (set.getDescription().toStdString());
+        ASSERT_TRUE (plugin->setBusesLayout (layoutOf (set, set)));
+        EXPECT_EQ (plugin->getMainBusNumInputChannels(), set.size());
+
+        plugin->prepareToPlay (sampleRate, blockSize);
+        auto buffer = noise<float> (set.size(), blockSize, set.size());
+        const auto input = buffer;
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        EXPECT_EQ (maxDifference (buffer, input), 0.0f);
+        plugin->releaseResources();
+    }
+
+    ASSERT_TRUE (plugin->setBusesLayout (layoutOf (Set::stereo(), Set::stereo())));
+    const Set refused[] = { Set::create5point0(), Set::create6point1(), Set::create7point0(), Set::create7point1SDDS() };
+    for (const auto& set : refused)
+    {
+        SCOPED_TRACE (set.getDescription().toStdString());
+        EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (set, set)));
+        EXPECT_FALSE (plugin->setBusesLayout (layoutOf (set, set)));
+        EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    }
+    EXPECT_FALSE (plugin->setBusesLayout (layoutOf (Set::stereo(), Set::create5point1())));
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+}
+
+TEST_F (HostTest, SilenceStaysSilentAndAudioPassesInBothPrecisions)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> silence (2, 4 * blockSize);
+    silence.clear();
+    hostkit::processInBlocks (*plugin, silence, blockSize);
+    EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
+
+    auto f = noise<float> (2, 4 * blockSize, 7);
+    const auto fIn = f;
+    hostkit::processInBlocks (*plugin, f, blockSize);
+    EXPECT_EQ (maxDifference (f, fIn), 0.0f);
+    plugin->releaseResources();
+
+    ASSERT_TRUE (plugin->supportsDoublePrecisionProcessing());
+    plugin->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    auto d = noise<double> (2, 4 * blockSize, 8);
+    const auto dIn = d;
+    hostkit::processInBlocks (*plugin, d, blockSize);
+    EXPECT_EQ (maxDifference (d, dIn), 0.0);
+    plugin->releaseResources();
+}
+
+TEST_F (HostTest, TwoInstancesInOneProcess)
+{
+    auto a = load();
+    auto b = load();
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    a->prepareToPlay (sampleRate, blockSize);
+    b->prepareToPlay (sampleRate, blockSize);
+
+    byName (*a, "Gain")->setValueNotifyingHost (1.0f);
+    EXPECT_NEAR (byName (*b, "Gain")->getValue(), 0.5f, 1.0e-4f);
+
+    auto x = noise<float> (2, 8 * blockSize, 11);
+    auto y = noise<float> (2, 8 * blockSize, 12);
+    const auto xIn = x, yIn = y;
+    for (int start = 0; start < x.getNumSamples(); start += blockSize)
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> xv (x.getArrayOfWritePointers(), 2, start, blockSize);
+        juce::AudioBuffer<float> yv (y.getArrayOfWritePointers(), 2, start, blockSize);
+        a->processBlock (xv, midi);
+        b->processBlock (yv, midi);
+    }
+    EXPECT_EQ (maxDifference (x, xIn), 0.0f);
+    EXPECT_EQ (maxDifference (y, yIn), 0.0f);
+    a->releaseResources();
+    b->releaseResources();
 }
