@@ -27,4 +27,29 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& bundl
     return manager.createPluginInstance (*found[0], sampleRate, blockSize, error);
 }
 
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& parameterId)
+{
+    // The VST3 wrapper numbers parameters by the string id's hash, top bit cleared.
+    const auto vstId = (juce::uint32) parameterId.hashCode() & 0x7fffffffu;
+    const auto wanted = juce::String (vstId);
+
+    for (auto* p : plugin.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            if (withId->getParameterID() == wanted)
+                return p;
+    return nullptr;
+}
+
+bool setPlainValue (juce::AudioPluginInstance& plugin, const juce::String& parameterId, double plainValue)
+{
+    auto* p = findParameter (plugin, parameterId);
+    if (p == nullptr)
+        return false;
+
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (p->getValueForText (juce::String (plainValue, 6)));
+    p->endChangeGesture();
+    return true;
+}
+
 } // namespace hostkit

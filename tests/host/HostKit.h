@@ -14,6 +14,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& bundl
                                                        int blockSize,
                                                        juce::String& error);
 
+/** The hosted parameter whose VST3 id derives from the plug-in's parameter id string, or nullptr. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& parameterId);
+
+/** Sets a parameter from a plain value, through the plug-in's own text parsing. */
+bool setPlainValue (juce::AudioPluginInstance& plugin, const juce::String& parameterId, double plainValue);
+
 /** Runs buffer through the plug-in in blocks of at most blockSize samples. */
 template <typename SampleType>
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<SampleType>& buffer, int blockSize)

@@ -121,6 +121,26 @@ TEST_F (HostTest, SeventeenParametersWithNamesDefaultsAndTexts)
     EXPECT_TRUE (byName (*plugin, "Gain")->isAutomatable());
 }
 
+TEST_F (HostTest, ParameterIdsAreStableAcrossTheHostBoundary)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const char* idsInOrder[] = { "nv_k47_gain_s",       "nv_k47_composure_s",  "nv_k47_grip_s",          "nv_k47_energy_s",
+                                 "nv_k47_foresight_s",  "nv_k47_ceiling_s",    "nv_k47_trim_s",          "nv_k47_match_btn",
+                                 "nv_k48_drive_s",      "nv_k48_flavor_s",     "nv_k48_trim_s",          "nv_k48_match_btn",
+                                 "nv_k4748_bypass_btn", "nv_k4748_k47in_btn",  "nv_k4748_k48in_btn",     "nv_k47_gainreduction_val",
+                                 "nv_k4748_dumpinfo_btn" };
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ (hostkit::findParameter (*plugin, idsInOrder[i]), plugin->getParameters()[i]) << idsInOrder[i];
+
+    // Plain values reach the plug-in through its own text parsing.
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_ceiling_s", -6.0));
+    EXPECT_EQ (hostkit::findParameter (*plugin, "nv_k47_ceiling_s")->getCurrentValueAsText(), "-6.0 dB");
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k48_flavor_s", 2.0));
+    EXPECT_EQ (hostkit::findParameter (*plugin, "nv_k48_flavor_s")->getCurrentValueAsText(), "2");
+    EXPECT_FALSE (hostkit::setPlainValue (*plugin, "no_such_id", 1.0));
+}
+
 TEST_F (HostTest, TextsAndTypedValuesThroughTheHostInterface)
 {
     auto plugin = load();
