@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/HostGainReductionExtension.h"
 #include "processor/Identifiers.h"
 #include "processor/ValueText.h"
 
@@ -9,7 +10,8 @@
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
-                        public juce::MultiTimer
+                        public juce::MultiTimer,
+                        public juce::VST3ClientExtensions
 {
 public:
     PluginProcessor();
@@ -43,6 +45,11 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+
+    // JUCE's VST3 wrapper finds the extensions on the processor itself.
+    int32_t queryIEditController (const Steinberg::TUID interfaceId, void** obj) override { return grExtension.queryIEditController (interfaceId, obj); }
+    int32_t queryIAudioProcessor (const Steinberg::TUID interfaceId, void** obj) override { return grExtension.queryIAudioProcessor (interfaceId, obj); }
+    HostGainReductionExtension& getGainReductionExtension() noexcept { return grExtension; }
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -143,6 +150,7 @@ private:
 
     // Key Link, the host-rendering look-ahead and the DSP members join here as
     // their subsystems are built.
+    HostGainReductionExtension grExtension;
     bool offlineLookaheadHost = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

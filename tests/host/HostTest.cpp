@@ -1,4 +1,5 @@
 #include "HostKit.h"
+#include "RawVst3Probe.h"
 
 #include <gtest/gtest.h>
 
@@ -300,4 +301,18 @@ TEST_F (HostTest, TwoInstancesInOneProcess)
     EXPECT_EQ (maxDifference (y, yIn), 0.0f);
     a->releaseResources();
     b->releaseResources();
+}
+
+TEST_F (HostTest, TheControllerAnswersTheGainReductionExtension)
+{
+    RawVst3Probe probe (TIDEWELL_VST3_BUNDLE_PATH);
+    ASSERT_TRUE (probe.getError().isEmpty()) << probe.getError();
+
+    const auto query = probe.queryGainReduction();
+    ASSERT_TRUE (query.found);
+    EXPECT_EQ (query.valueDb, 0.0); // idle: no audio has run
+
+    bool cleared = false;
+    EXPECT_NE (probe.queryOtherInterface (cleared), 0);
+    EXPECT_TRUE (cleared);
 }
