@@ -68,6 +68,17 @@ public:
 
     juce::String getLayoutName() const;
 
+    /** Honoured only while the layout permits a 5.1 reference; true when the stored value equals the request. */
+    bool setMeterReference51 (bool on);
+    bool isMeterReference51() const noexcept { return meterRef51.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Extra state: "EXTRA" children of the parameter state, ids compared ignoring case.
+    juce::String getExtraValue (const juce::String& id);
+    void setExtraValue (const juce::var& value, const juce::String& id, const juce::String& type);
+    /** The text "-1" when no child of that type has the id. */
+    juce::var readExtra (const juce::String& type, const juce::String& id);
+
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
@@ -151,6 +162,9 @@ private:
     // Key Link, the host-rendering look-ahead and the DSP members join here as
     // their subsystems are built.
     HostGainReductionExtension grExtension;
+
+    std::atomic<bool> meterRef51 { false };        // requested by the editor
+    std::atomic<bool> meterRef51Allowed { false }; // the layout exceeds 5.1
     bool offlineLookaheadHost = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
