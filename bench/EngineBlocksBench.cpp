@@ -65,10 +65,22 @@ void clipperBench (benchmark::State& state, int flavour, double peak)
     state.SetItemsProcessed (state.iterations() * block8x * channels);
 }
 
-void BM_ClipperVintage (benchmark::State& s) { clipperBench (s, Clipper::vintage, 1.0); }
-void BM_ClipperModern (benchmark::State& s) { clipperBench (s, Clipper::modern, 1.0); }
-void BM_ClipperSharp (benchmark::State& s) { clipperBench (s, Clipper::sharp, 1.0); }
-void BM_ClipperModernQuiet (benchmark::State& s) { clipperBench (s, Clipper::modern, 0.2); }
+void BM_ClipperVintage (benchmark::State& s)
+{
+    clipperBench (s, Clipper::vintage, 1.0);
+}
+void BM_ClipperModern (benchmark::State& s)
+{
+    clipperBench (s, Clipper::modern, 1.0);
+}
+void BM_ClipperSharp (benchmark::State& s)
+{
+    clipperBench (s, Clipper::sharp, 1.0);
+}
+void BM_ClipperModernQuiet (benchmark::State& s)
+{
+    clipperBench (s, Clipper::modern, 0.2);
+}
 
 void BM_PeakDetector (benchmark::State& state)
 {

@@ -18,9 +18,9 @@ struct FlavourConstants
 };
 
 constexpr FlavourConstants flavourTable[Clipper::numFlavours] = {
-    { 160.0, 40.0, 0.3, 40.0, 0.96605 },  // VINTAGE, -0.3 dB
-    { 65.0, 60.0, 0.75, 15.0, 0.97724 },  // MODERN, -0.2 dB
-    { 100.0, 50.0, 0.55, 25.0, 0.97724 }, // SHARP, -0.2 dB
+    {160.0, 40.0, 0.3, 40.0, 0.96605},  // VINTAGE, -0.3 dB
+    {65.0, 60.0, 0.75, 15.0, 0.97724},  // MODERN, -0.2 dB
+    {100.0, 50.0, 0.55, 25.0, 0.97724}, // SHARP, -0.2 dB
 };
 
 constexpr double engageLevel = 0.70795;    // -3 dB
@@ -94,7 +94,7 @@ void Clipper::prepare (double newSampleRate, const std::vector<int>& channels)
 {
     sampleRate = newSampleRate;
     clippedChannels = channels;
-    states.assign (clippedChannels.size(), ChannelState {});
+    states.assign (clippedChannels.size(), ChannelState{});
     statistics.clippedPerChannel.assign (states.size(), 0);
 
     int longest = 1;
@@ -191,7 +191,7 @@ void Clipper::reset() noexcept
     for (auto& s : states)
     {
         auto window = std::move (s.riseWindow);
-        s = ChannelState {};
+        s = ChannelState{};
         window.assign (static_cast<size_t> (riseLength), 0.0); // within the capacity reserved in prepare
         s.riseWindow = std::move (window);
     }
@@ -395,10 +395,11 @@ void Clipper::processChannel (ChannelState& s,
                     s.lastRise = 0.0;
 
                     if (s.riseFill >= riseLength && w > riseFloor && w > old)
-                        s.lastRise = std::min (maxRiseDb, 20.0 * std::log10 (std::max (minMagnitude, w) / std::max (minMagnitude, old)));
+                        s.lastRise =
+                            std::min (maxRiseDb, 20.0 * std::log10 (std::max (minMagnitude, w) / std::max (minMagnitude, old)));
 
-                    const double acceleration = levelWeight * (std::max (envelopeDb, 0.0) + s.lastRise - s.position)
-                                                + spring * (t - s.position) - damper * s.velocity;
+                    const double acceleration = levelWeight * (std::max (envelopeDb, 0.0) + s.lastRise - s.position) +
+                                                spring * (t - s.position) - damper * s.velocity;
                     s.velocity += acceleration * updateStep;
                     s.position += s.velocity * updateStep;
 

@@ -30,9 +30,9 @@ float DriftGenerator::next (float base, double dt) noexcept
         phase = std::fmod (phase + dt, commonPeriodSeconds);
 
     constexpr double twoPi = 2.0 * std::numbers::pi;
-    const double drift = (std::sin (twoPi * phase * frequencyA) + std::sin (twoPi * phase * frequencyB)
-                          + std::sin (twoPi * phase * frequencyC))
-                         / 3.0 * (depthBValue / depthBScale * depthAValue);
+    const double drift =
+        (std::sin (twoPi * phase * frequencyA) + std::sin (twoPi * phase * frequencyB) + std::sin (twoPi * phase * frequencyC)) /
+        3.0 * (depthBValue / depthBScale * depthAValue);
 
     return base + static_cast<float> (drift);
 }

@@ -8,9 +8,9 @@ namespace
 constexpr double publishedRate = 48000.0;
 
 // Coefficients as printed in the standard for 48 kHz.
-constexpr KWeightingFilter::Stage publishedShelf { 1.53512485958697, -2.69169618940638, 1.19839281085285,
-                                                   -1.69065929318241, 0.73248077421585 };
-constexpr KWeightingFilter::Stage publishedHighPass { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
+constexpr KWeightingFilter::Stage publishedShelf{
+    1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
+constexpr KWeightingFilter::Stage publishedHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
 
 // Prototype that reproduces the published coefficients to about 1e-9.
 constexpr double shelfFrequency = 1681.974450955533;
@@ -24,7 +24,7 @@ constexpr double highPassQ = 0.5003270373238773;
 KWeightingFilter::Coefficients KWeightingFilter::designCoefficients (double sampleRate) noexcept
 {
     if (sampleRate == publishedRate)
-        return { publishedShelf, publishedHighPass };
+        return {publishedShelf, publishedHighPass};
 
     return designFromPrototype (sampleRate);
 }

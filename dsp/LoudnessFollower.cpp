@@ -24,7 +24,7 @@ void LoudnessFollower::prepare (double newSampleRate, const std::vector<int>& ch
 {
     sampleRate = newSampleRate;
     listedChannels = channels;
-    filters.assign (listedChannels.size(), KWeightingFilter {});
+    filters.assign (listedChannels.size(), KWeightingFilter{});
 
     for (auto& f : filters)
         f.design (sampleRate);

@@ -64,5 +64,5 @@ private:
     double stepDuration = 0.001;
 
     // NaN while no value waits: the message thread's tau reaches the audio thread only through here.
-    std::atomic<float> pendingTau { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> pendingTau{std::numeric_limits<float>::quiet_NaN()};
 };

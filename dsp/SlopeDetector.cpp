@@ -40,9 +40,8 @@ void SlopeDetector::prepare (double sampleRate)
 
 double SlopeDetector::weighted (double s, double l) noexcept
 {
-    return std::clamp ((std::max (s, 0.0) * shortWeight + std::max (l, 0.0) * longWeight) * perMillisecond,
-                       0.0,
-                       maxWeightedSlope);
+    return std::clamp (
+        (std::max (s, 0.0) * shortWeight + std::max (l, 0.0) * longWeight) * perMillisecond, 0.0, maxWeightedSlope);
 }
 
 void SlopeDetector::push (double x) noexcept

@@ -91,5 +91,6 @@ void SoftKneeGainComputer::process (juce::AudioBuffer<double>& buffer, int numSa
         }
     }
 
-    peakGr = std::max (peakGr, static_cast<float> (std::min (runningMax, static_cast<double> (std::numeric_limits<float>::max()))));
+    peakGr =
+        std::max (peakGr, static_cast<float> (std::min (runningMax, static_cast<double> (std::numeric_limits<float>::max()))));
 }

@@ -41,8 +41,8 @@ float SustainFollower::step (float fast, float target) noexcept
     fast = sanitiseDb (fast);
     target = sanitiseDb (target);
 
-    const float force = fixedTargetGain * targetWeight * (target - position) + springConstant * (fast - position)
-                        - damper * velocity;
+    const float force =
+        fixedTargetGain * targetWeight * (target - position) + springConstant * (fast - position) - damper * velocity;
     velocity += force / mass * stepDuration;
     position += velocity * stepDuration;
 

@@ -29,9 +29,9 @@ struct FlavourReference
 };
 
 const FlavourReference flavours[] = {
-    { Clipper::vintage, "VINTAGE", 0.160, 40.0, 0.3, 0.96605, 0.89125, 0.8414 },
-    { Clipper::modern, "MODERN", 0.065, 60.0, 0.75, 0.97724, 0.95499, 0.95499 },
-    { Clipper::sharp, "SHARP", 0.100, 50.0, 0.55, 0.97724, 0.94406, 0.94406 },
+    {Clipper::vintage, "VINTAGE", 0.160, 40.0, 0.3, 0.96605, 0.89125, 0.8414},
+    {Clipper::modern, "MODERN", 0.065, 60.0, 0.75, 0.97724, 0.95499, 0.95499},
+    {Clipper::sharp, "SHARP", 0.100, 50.0, 0.55, 0.97724, 0.94406, 0.94406},
 };
 
 double referenceCurve (const FlavourReference& f, double x)
@@ -67,7 +67,7 @@ double referenceStaticOutput (const FlavourReference& f, double x)
     return std::clamp (referenceCurve (f, x * std::pow (10.0, -position / 20.0)), -f.ceiling, f.ceiling);
 }
 
-Clipper makeClipper (int flavour, std::vector<int> channels = { 0 }, double rate = rate8x)
+Clipper makeClipper (int flavour, std::vector<int> channels = {0}, double rate = rate8x)
 {
     Clipper c;
     c.prepare (rate, channels);
@@ -111,7 +111,7 @@ void processSamples (Clipper& c, const std::vector<double>& in, std::vector<doub
 //==============================================================================
 TEST (Clipper, CurvesAreMonotonicWithSlopeAtMostOneAndSmoothAtTheKnee)
 {
-    const std::function<double (double)> curves[] = { Clipper::curveVintage, Clipper::curveModern, Clipper::curveSharp };
+    const std::function<double (double)> curves[] = {Clipper::curveVintage, Clipper::curveModern, Clipper::curveSharp};
 
     for (const auto& f : flavours)
     {
@@ -127,7 +127,7 @@ TEST (Clipper, CurvesAreMonotonicWithSlopeAtMostOneAndSmoothAtTheKnee)
         }
 
         // C1: the slope just above each knee is 1, as below it.
-        for (const double knee : { f.kneePositive, -f.kneeNegative })
+        for (const double knee : {f.kneePositive, -f.kneeNegative})
         {
             const double outward = knee > 0.0 ? 1.0 : -1.0;
             const double slopeAbove = (curve (knee + outward * 2.0 * h) - curve (knee + outward * h)) / (outward * h);
@@ -147,7 +147,7 @@ TEST (Clipper, CurvesAreMonotonicWithSlopeAtMostOneAndSmoothAtTheKnee)
 
 TEST (Clipper, HeldDcFollowsTheStaticCurveOfEachFlavour)
 {
-    const double levels[] = { 0.05, 0.3, 0.6, 0.7, 0.72, 0.8, 0.85, 0.9, 0.93, 0.96, 0.99, 1.0, 1.3, 2.5, 8.0 };
+    const double levels[] = {0.05, 0.3, 0.6, 0.7, 0.72, 0.8, 0.85, 0.9, 0.93, 0.96, 0.99, 1.0, 1.3, 2.5, 8.0};
 
     for (const auto& f : flavours)
     {
@@ -155,7 +155,7 @@ TEST (Clipper, HeldDcFollowsTheStaticCurveOfEachFlavour)
 
         for (const double level : levels)
         {
-            for (const double sign : { 1.0, -1.0 })
+            for (const double sign : {1.0, -1.0})
             {
                 auto c = makeClipper (f.flavour);
                 const double x = sign * level;
@@ -193,7 +193,7 @@ TEST (Clipper, CeilingIsNeverExceededAndReachedByAFullScaleSquare)
 
     for (const auto& f : flavours)
     {
-        auto c = makeClipper (f.flavour, { 0, 1 });
+        auto c = makeClipper (f.flavour, {0, 1});
         c.setDriveAndFlavor (18.0f, f.flavour);
         const int n = 38400;
         juce::AudioBuffer<double> b (2, n);
@@ -233,8 +233,10 @@ TEST (Clipper, FixedPeakingFiltersOfSharpAndVintage)
     };
 
     // Below -3 dBFS nothing else acts: SHARP and VINTAGE show their filter, MODERN passes the signal as it is.
-    for (const auto& tc : { Case { Clipper::sharp, 4678.5, 1.0 }, Case { Clipper::vintage, 18000.0, 0.5 },
-                            Case { Clipper::modern, 4678.5, 0.0 }, Case { Clipper::modern, 18000.0, 0.0 } })
+    for (const auto& tc : {Case{Clipper::sharp, 4678.5, 1.0},
+                           Case{Clipper::vintage, 18000.0, 0.5},
+                           Case{Clipper::modern, 4678.5, 0.0},
+                           Case{Clipper::modern, 18000.0, 0.0}})
     {
         auto c = makeClipper (tc.flavour);
         const int n = static_cast<int> (rate8x);
@@ -267,8 +269,15 @@ TEST (Clipper, EngageHysteresisAndItsTwoMillisecondRamp)
     };
 
     // Engages at 0.70795 (a hair above -3 dB), stays engaged down to -3.5 dB.
-    const Step steps[] = { { -3.1, false }, { -2.9, true }, { -3.2, true }, { -3.4, true }, { -3.2, true },
-                           { -3.4, true },  { -3.6, false }, { -3.1, false }, { -2.99, true } };
+    const Step steps[] = {{-3.1, false},
+                          {-2.9, true},
+                          {-3.2, true},
+                          {-3.4, true},
+                          {-3.2, true},
+                          {-3.4, true},
+                          {-3.6, false},
+                          {-3.1, false},
+                          {-2.99, true}};
 
     for (const auto& s : steps)
     {
@@ -304,7 +313,7 @@ TEST (Clipper, TransientTermIsTheOneSampleRiseInDecibelsTimesAThousand)
     {
         const double capRise = 1.0 + 3.0 / (f.transientWeight * 0.05); // the rise x 1000 where t reaches 3 dB
 
-        for (const double rise : { 0.5, 1.0, 1.5, 2.0, 10.0, capRise - 0.01, capRise + 0.01, 500.0 })
+        for (const double rise : {0.5, 1.0, 1.5, 2.0, 10.0, capRise - 0.01, capRise + 0.01, 500.0})
         {
             auto c = makeClipper (f.flavour);
             holdDc (c, 0.8, 0.5);
@@ -312,7 +321,7 @@ TEST (Clipper, TransientTermIsTheOneSampleRiseInDecibelsTimesAThousand)
             ASSERT_LT (before, 1.0e-20);
 
             std::vector<double> out;
-            processSamples (c, { 0.8 * std::pow (10.0, rise / 20.0 / 1000.0) }, out);
+            processSamples (c, {0.8 * std::pow (10.0, rise / 20.0 / 1000.0)}, out);
 
             const double expected = std::min (3.0, std::max (0.0, rise - 1.0) * f.transientWeight * 0.05);
             EXPECT_NEAR (c.channelState (0).transientReduction, expected, 1.0e-9) << f.name << " rise " << rise;
@@ -327,7 +336,7 @@ TEST (Clipper, TransientDecaysWithTheFlavoursRelease)
         auto c = makeClipper (f.flavour);
         holdDc (c, 0.5, 0.1);
         std::vector<double> out;
-        processSamples (c, { 0.9 }, out); // a large rise: t = 3 dB
+        processSamples (c, {0.9}, out); // a large rise: t = 3 dB
         ASSERT_EQ (c.channelState (0).transientReduction, 3.0);
 
         const double releaseSeconds = ((1.0 - f.transientWeight) * 8.0 + 2.0) * 0.001;
@@ -340,7 +349,7 @@ TEST (Clipper, TransientDecaysWithTheFlavoursRelease)
 TEST (Clipper, StatisticsCountClippedSamplesExactly)
 {
     // Samples of 4.0 stay above the ceiling after any reduction the dynamic stage can make; 0.2 never reaches it.
-    auto c = makeClipper (Clipper::modern, { 0, 2 });
+    auto c = makeClipper (Clipper::modern, {0, 2});
     const int n = 2000;
     juce::AudioBuffer<double> b (3, n);
     int expected0 = 0;
@@ -383,7 +392,7 @@ TEST (Clipper, StatisticsCountClippedSamplesExactly)
 
 TEST (Clipper, FlavourChangeClearsTheStateAndTheSameFlavourDoesNot)
 {
-    auto c = makeClipper (Clipper::sharp, { 0, 1 });
+    auto c = makeClipper (Clipper::sharp, {0, 1});
     juce::AudioBuffer<double> b (2, 4096);
 
     for (int i = 0; i < 4096; ++i)
@@ -486,7 +495,7 @@ TEST (Clipper, NonFiniteAndHugeInputNeverLeavesANaN)
 {
     for (const auto& f : flavours)
     {
-        auto c = makeClipper (f.flavour, { 0, 1 });
+        auto c = makeClipper (f.flavour, {0, 1});
         c.setDriveAndFlavor (18.0f, f.flavour);
         c.snapDrive();
         auto b = dsptest::sine (2, 4096, 1000.0, rate8x, 0.9);
@@ -503,8 +512,16 @@ TEST (Clipper, NonFiniteAndHugeInputNeverLeavesANaN)
 
             const auto& s = c.channelState (ch);
 
-            for (const double v : { s.position, s.velocity, s.transientReduction, s.envelope, s.engageAmount, s.lastRise,
-                                    s.vintageY1, s.vintageY2, s.sharpY1, s.sharpY2 })
+            for (const double v : {s.position,
+                                   s.velocity,
+                                   s.transientReduction,
+                                   s.envelope,
+                                   s.engageAmount,
+                                   s.lastRise,
+                                   s.vintageY1,
+                                   s.vintageY2,
+                                   s.sharpY1,
+                                   s.sharpY2})
                 ASSERT_TRUE (std::isfinite (v)) << f.name;
         }
 
@@ -514,12 +531,12 @@ TEST (Clipper, NonFiniteAndHugeInputNeverLeavesANaN)
 
 TEST (Clipper, ProcessAndFlavourChangesDoNotAllocate)
 {
-    auto c = makeClipper (Clipper::modern, { 0, 1, 2, 4, 5 });
+    auto c = makeClipper (Clipper::modern, {0, 1, 2, 4, 5});
     auto b = dsptest::sine (6, 512, 1000.0, rate8x, 1.2);
 
     testsupport::ScopedAllocationCounter counter;
 
-    for (const int flavour : { 0, 1, 2, 0 })
+    for (const int flavour : {0, 1, 2, 0})
     {
         c.setDriveAndFlavor (6.0f, flavour);
         c.process (b, 512, nullptr);

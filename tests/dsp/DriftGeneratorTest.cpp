@@ -29,7 +29,7 @@ TEST (DriftGenerator, EnergyZeroLeavesTheBaseUnchanged)
 
 TEST (DriftGenerator, AmplitudeGrowsWithEnergy)
 {
-    for (const float energy : { 0.1f, 0.5f, 1.0f, 1.7f, -0.2f })
+    for (const float energy : {0.1f, 0.5f, 1.0f, 1.7f, -0.2f})
     {
         DriftGenerator d;
         d.setEnergy (energy);
@@ -73,7 +73,7 @@ TEST (DriftGenerator, BadStepsDoNotMoveThePhase)
     d.setEnergy (0.6f);
     d.next (0.0f, 1.25);
 
-    for (const double dt : { -1.0, 0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (const double dt : {-1.0, 0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     {
         d.next (0.0f, dt);
         EXPECT_EQ (d.phaseSeconds(), 1.25) << dt;

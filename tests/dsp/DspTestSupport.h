@@ -24,7 +24,10 @@ inline double biquadMagnitude (const BiquadCoefficients& c, double frequency, do
     return std::abs (num / den);
 }
 
-inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
+inline double toDb (double gain)
+{
+    return 20.0 * std::log10 (gain);
+}
 
 /** A buffer of sines, one channel or more, of the given amplitude. */
 inline juce::AudioBuffer<double> sine (int channels, int samples, double frequency, double sampleRate, double amplitude)

@@ -10,25 +10,25 @@
 namespace
 {
 // As printed in ITU-R BS.1770 for 48 kHz.
-constexpr dsptest::BiquadCoefficients standardShelf { 1.53512485958697, -2.69169618940638, 1.19839281085285,
-                                                      -1.69065929318241, 0.73248077421585 };
-constexpr dsptest::BiquadCoefficients standardHighPass { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
+constexpr dsptest::BiquadCoefficients standardShelf{
+    1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
+constexpr dsptest::BiquadCoefficients standardHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
 
 dsptest::BiquadCoefficients toCoefficients (const KWeightingFilter::Stage& s)
 {
-    return { s.b0, s.b1, s.b2, s.a1, s.a2 };
+    return {s.b0, s.b1, s.b2, s.a1, s.a2};
 }
 
 double standardMagnitudeDb (double frequency)
 {
-    return dsptest::toDb (dsptest::biquadMagnitude (standardShelf, frequency, 48000.0)
-                          * dsptest::biquadMagnitude (standardHighPass, frequency, 48000.0));
+    return dsptest::toDb (dsptest::biquadMagnitude (standardShelf, frequency, 48000.0) *
+                          dsptest::biquadMagnitude (standardHighPass, frequency, 48000.0));
 }
 
 double magnitudeDb (const KWeightingFilter::Coefficients& c, double frequency, double sampleRate)
 {
-    return dsptest::toDb (dsptest::biquadMagnitude (toCoefficients (c.shelf), frequency, sampleRate)
-                          * dsptest::biquadMagnitude (toCoefficients (c.highPass), frequency, sampleRate));
+    return dsptest::toDb (dsptest::biquadMagnitude (toCoefficients (c.shelf), frequency, sampleRate) *
+                          dsptest::biquadMagnitude (toCoefficients (c.highPass), frequency, sampleRate));
 }
 
 void expectStage (const KWeightingFilter::Stage& s, const dsptest::BiquadCoefficients& ref, double tolerance)
@@ -64,7 +64,7 @@ TEST (KWeightingFilter, OtherRatesFollowTheStandardResponse)
         double expectedMaxDeviationDb; // of the bilinear prototype against the 48 kHz filter
     };
 
-    for (const auto& tc : { Case { 44100.0, 0.005 }, Case { 96000.0, 0.025 }, Case { 192000.0, 0.037 } })
+    for (const auto& tc : {Case{44100.0, 0.005}, Case{96000.0, 0.025}, Case{192000.0, 0.037}})
     {
         const auto c = KWeightingFilter::designCoefficients (tc.rate);
         double maxDeviation = 0.0;
@@ -82,13 +82,13 @@ TEST (KWeightingFilter, ProcessFollowsTheTransferFunction)
 {
     // A sine through process() must come out with the gain the coefficients promise,
     // which catches a wrong state update in the filter structure.
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : {44100.0, 48000.0, 96000.0})
     {
         KWeightingFilter f;
         f.design (rate);
         const auto c = KWeightingFilter::designCoefficients (rate);
 
-        for (const double freq : { 50.0, 997.0, 4000.0, 12000.0 })
+        for (const double freq : {50.0, 997.0, 4000.0, 12000.0})
         {
             f.reset();
             const int n = static_cast<int> (rate * 2.0);
@@ -126,6 +126,6 @@ TEST (KWeightingFilter, UndesignedFilterPassesTheSignal)
 {
     KWeightingFilter f;
 
-    for (const double x : { 0.25, -1.0, 0.0, 3.5 })
+    for (const double x : {0.25, -1.0, 0.0, 3.5})
         EXPECT_EQ (f.process (x), x);
 }

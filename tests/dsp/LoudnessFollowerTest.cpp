@@ -14,18 +14,18 @@ namespace
 constexpr double rate = 48000.0;
 
 // ITU-R BS.1770's 48 kHz coefficients, as printed there.
-constexpr dsptest::BiquadCoefficients standardShelf { 1.53512485958697, -2.69169618940638, 1.19839281085285,
-                                                      -1.69065929318241, 0.73248077421585 };
-constexpr dsptest::BiquadCoefficients standardHighPass { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
+constexpr dsptest::BiquadCoefficients standardShelf{
+    1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
+constexpr dsptest::BiquadCoefficients standardHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
 
 double kWeightingPowerGain (double frequency)
 {
-    const double m = dsptest::biquadMagnitude (standardShelf, frequency, rate)
-                     * dsptest::biquadMagnitude (standardHighPass, frequency, rate);
+    const double m =
+        dsptest::biquadMagnitude (standardShelf, frequency, rate) * dsptest::biquadMagnitude (standardHighPass, frequency, rate);
     return m * m;
 }
 
-void prepareFollower (LoudnessFollower& f, std::vector<int> channels = { 0 })
+void prepareFollower (LoudnessFollower& f, std::vector<int> channels = {0})
 {
     f.prepare (rate, channels);
     f.setStepSeconds (0.001);
@@ -45,13 +45,13 @@ TEST (LoudnessFollower, ToneOfKnownLevelReadsItsKWeightedLoudness)
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        { 997.0, -20.0, { 0 }, 1, -23.0 }, // reads -23.0 to a tenth
-        { 997.0, -20.0, { 0 }, 1, nan },
-        { 1000.0, -20.0, { 0 }, 1, nan },
-        { 100.0, -12.0, { 0 }, 1, nan },
-        { 5000.0, -30.0, { 0 }, 1, nan },
+        {997.0, -20.0, {0}, 1, -23.0}, // reads -23.0 to a tenth
+        {997.0, -20.0, {0}, 1, nan},
+        {1000.0, -20.0, {0}, 1, nan},
+        {100.0, -12.0, {0}, 1, nan},
+        {5000.0, -30.0, {0}, 1, nan},
         // The tone in one of two listed channels: the mean over the channels is 3 dB lower.
-        { 997.0, -20.0, { 0, 1 }, 2, -26.0 },
+        {997.0, -20.0, {0, 1}, 2, -26.0},
     };
 
     for (const auto& tc : cases)
@@ -68,9 +68,9 @@ TEST (LoudnessFollower, ToneOfKnownLevelReadsItsKWeightedLoudness)
 
         f.process (b, 0, n);
         const double expected = std::isnan (tc.expectedLufs)
-                                    ? 10.0 * std::log10 (amplitude * amplitude / 2.0 * kWeightingPowerGain (tc.frequency)
-                                                         / static_cast<double> (tc.listed.size()))
-                                          - 0.691
+                                    ? 10.0 * std::log10 (amplitude * amplitude / 2.0 * kWeightingPowerGain (tc.frequency) /
+                                                         static_cast<double> (tc.listed.size())) -
+                                          0.691
                                     : tc.expectedLufs;
         // The 1 s power follower keeps a ripple of a few thousandths of a dB at low frequencies.
         const double tolerance = std::isnan (tc.expectedLufs) ? 0.005 : 0.05;
@@ -81,7 +81,7 @@ TEST (LoudnessFollower, ToneOfKnownLevelReadsItsKWeightedLoudness)
 TEST (LoudnessFollower, FastLevelIsTheRawMeanPower)
 {
     LoudnessFollower f;
-    prepareFollower (f, { 0, 2 });
+    prepareFollower (f, {0, 2});
     const int n = static_cast<int> (rate * 1.0);
     auto b = dsptest::sine (3, n, 440.0, rate, 0.5);
     // Channel 1 is left out of the list (an LFE): its level must not count.
@@ -95,9 +95,9 @@ TEST (LoudnessFollower, FastLevelIsTheRawMeanPower)
 TEST (LoudnessFollower, ProcessingInPiecesEqualsOneCall)
 {
     LoudnessFollower whole;
-    prepareFollower (whole, { 0, 1 });
+    prepareFollower (whole, {0, 1});
     LoudnessFollower pieces;
-    prepareFollower (pieces, { 0, 1 });
+    prepareFollower (pieces, {0, 1});
     const int n = 4800;
     auto b = dsptest::sine (2, n, 1234.0, rate, 0.3);
     whole.process (b, 0, n);
@@ -110,7 +110,7 @@ TEST (LoudnessFollower, ProcessingInPiecesEqualsOneCall)
 
     // A range past the buffer end stops at the end.
     LoudnessFollower clipped;
-    prepareFollower (clipped, { 0, 1 });
+    prepareFollower (clipped, {0, 1});
     clipped.process (b, 0, n - 48);
     clipped.process (b, n - 48, 1000);
     EXPECT_EQ (whole.loudnessLufs(), clipped.loudnessLufs());
@@ -135,7 +135,7 @@ TEST (LoudnessFollower, SetTauClampsAndReachesTheAudioThread)
         double expected;
     };
 
-    for (const auto& tc : { Case { 5.0f, 3.0 }, Case { 0.1f, static_cast<double> (0.3f) }, Case { 1.5f, 1.5 }, Case { 3.0f, 3.0 } })
+    for (const auto& tc : {Case{5.0f, 3.0}, Case{0.1f, static_cast<double> (0.3f)}, Case{1.5f, 1.5}, Case{3.0f, 3.0}})
     {
         LoudnessFollower f;
         prepareFollower (f);
@@ -157,17 +157,19 @@ TEST (LoudnessFollower, SetTauClampsAndReachesTheAudioThread)
 TEST (LoudnessFollower, SetTauWhileTheAudioThreadRuns)
 {
     LoudnessFollower f;
-    prepareFollower (f, { 0, 1 });
+    prepareFollower (f, {0, 1});
     auto b = dsptest::sine (2, 480, 1000.0, rate, 0.25);
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
 
-    std::thread audio ([&] {
-        while (! done.load())
+    std::thread audio (
+        [&]
         {
-            f.process (b, 0, 480);
-            f.adaptTau (20.0f, 0.5f);
-        }
-    });
+            while (! done.load())
+            {
+                f.process (b, 0, 480);
+                f.adaptTau (20.0f, 0.5f);
+            }
+        });
 
     for (int i = 0; i < 2000; ++i)
         f.setTau (0.3f + 0.001f * static_cast<float> (i));
@@ -188,10 +190,19 @@ TEST (LoudnessFollower, AdaptTauTargets)
     };
 
     const Case cases[] = {
-        { 0.0f, 0.0f, 1.0 },    { 500.0f, 0.0f, 1.0 },   { 40.0f, 1.0f, 1.0 },  { -40.0f, 1.0f, 1.0 },
-        { 10.0f, 1.0f, 3.0 },   { 0.0f, 1.0f, 3.0 },     { 134.0f, 1.0f, static_cast<double> (0.3f) },
-        { 1000.0f, 1.0f, static_cast<double> (0.3f) },   { 20.0f, 1.0f, 2.0 },  { 80.0f, 1.0f, 0.5 },
-        { 10.0f, 0.5f, 2.0 },   { 10.0f, 2.0f, 3.0 },    { 10.0f, -1.0f, 1.0 },
+        {0.0f, 0.0f, 1.0},
+        {500.0f, 0.0f, 1.0},
+        {40.0f, 1.0f, 1.0},
+        {-40.0f, 1.0f, 1.0},
+        {10.0f, 1.0f, 3.0},
+        {0.0f, 1.0f, 3.0},
+        {134.0f, 1.0f, static_cast<double> (0.3f)},
+        {1000.0f, 1.0f, static_cast<double> (0.3f)},
+        {20.0f, 1.0f, 2.0},
+        {80.0f, 1.0f, 0.5},
+        {10.0f, 0.5f, 2.0},
+        {10.0f, 2.0f, 3.0},
+        {10.0f, -1.0f, 1.0},
     };
 
     for (const auto& tc : cases)
@@ -238,7 +249,7 @@ TEST (LoudnessFollower, ResetRestoresTheStartingTau)
 TEST (LoudnessFollower, NonFiniteInputLeavesFinitePowers)
 {
     LoudnessFollower f;
-    prepareFollower (f, { 0, 1 });
+    prepareFollower (f, {0, 1});
     auto b = dsptest::sine (2, 4800, 1000.0, rate, 0.5);
     b.setSample (0, 100, std::numeric_limits<double>::infinity());
     b.setSample (1, 200, std::numeric_limits<double>::quiet_NaN());
@@ -257,7 +268,7 @@ TEST (LoudnessFollower, NonFiniteInputLeavesFinitePowers)
 TEST (LoudnessFollower, ProcessDoesNotAllocate)
 {
     LoudnessFollower f;
-    prepareFollower (f, { 0, 1, 2, 4, 5 });
+    prepareFollower (f, {0, 1, 2, 4, 5});
     auto b = dsptest::sine (6, 480, 1000.0, rate, 0.5);
     testsupport::ScopedAllocationCounter counter;
     f.process (b, 0, 480);

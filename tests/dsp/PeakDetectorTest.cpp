@@ -12,9 +12,12 @@ namespace
 {
 constexpr double rate8x = 384000.0;
 
-double dbToLinear (double db) { return std::pow (10.0, db / 20.0); }
+double dbToLinear (double db)
+{
+    return std::pow (10.0, db / 20.0);
+}
 
-PeakDetector makeDetector (std::vector<int> channels = { 0 })
+PeakDetector makeDetector (std::vector<int> channels = {0})
 {
     PeakDetector d;
     d.prepare (rate8x, static_cast<int> (channels.size()), channels);
@@ -31,20 +34,20 @@ struct CurveCase
 
 // Below the knee, inside it ((L - T + W/2)^2 / 2W), at both edges and above it (L - T).
 const CurveCase curveCases[] = {
-    { 0.0f, -1.0f, -3.4, 0.0 },
-    { 0.0f, -1.0f, -2.0, 1.4 * 1.4 / 9.6 },
-    { 0.0f, -1.0f, -1.0, 0.6 },
-    { 0.0f, -1.0f, 1.4, 2.4 },
-    { 0.0f, -1.0f, 5.0, 6.0 },
-    { 0.5f, -1.0f, -5.5, 0.0 },
-    { 0.5f, -1.0f, -4.0, 0.375 },
-    { 0.5f, -1.0f, -3.0, 2.5 * 2.5 / 6.0 },
-    { 0.5f, -1.0f, 0.0, 4.0 },
-    { 1.0f, -1.0f, -7.6, 0.0 },
-    { 1.0f, -1.0f, -7.0, 0.15 },
-    { 1.0f, -1.0f, -6.4, 0.6 },
-    { 1.0f, -1.0f, -1.0, 6.0 },
-    { 0.0f, -3.0f, -3.0, 0.6 },
+    {0.0f, -1.0f, -3.4, 0.0},
+    {0.0f, -1.0f, -2.0, 1.4 * 1.4 / 9.6},
+    {0.0f, -1.0f, -1.0, 0.6},
+    {0.0f, -1.0f, 1.4, 2.4},
+    {0.0f, -1.0f, 5.0, 6.0},
+    {0.5f, -1.0f, -5.5, 0.0},
+    {0.5f, -1.0f, -4.0, 0.375},
+    {0.5f, -1.0f, -3.0, 2.5 * 2.5 / 6.0},
+    {0.5f, -1.0f, 0.0, 4.0},
+    {1.0f, -1.0f, -7.6, 0.0},
+    {1.0f, -1.0f, -7.0, 0.15},
+    {1.0f, -1.0f, -6.4, 0.6},
+    {1.0f, -1.0f, -1.0, 6.0},
+    {0.0f, -3.0f, -3.0, 0.6},
 };
 } // namespace
 
@@ -84,7 +87,7 @@ TEST (PeakDetector, AttackAndReleaseTimeConstants)
         double releaseSeconds;
     };
 
-    for (const auto& tc : { Case { 0.0f, 0.050 }, Case { 0.5f, 0.0275 }, Case { 1.0f, 0.005 } })
+    for (const auto& tc : {Case{0.0f, 0.050}, Case{0.5f, 0.0275}, Case{1.0f, 0.005}})
     {
         auto d = makeDetector();
         d.setParameters (tc.grip, -1.0f);
@@ -158,7 +161,7 @@ TEST (PeakDetector, DetectsTheLargestListedChannelAndLeavesTheOthersAlone)
 
 TEST (PeakDetector, WithoutUsableChannelsTheGainReductionIsZeroFilled)
 {
-    for (const auto& channels : { std::vector<int> {}, std::vector<int> { 5, 7 } })
+    for (const auto& channels : {std::vector<int>{}, std::vector<int>{5, 7}})
     {
         auto d = makeDetector (channels);
         auto buffer = dsptest::constant (2, 64, 4.0);
@@ -196,7 +199,7 @@ TEST (PeakDetector, PeakGainReductionIsTheLargestSinceCleared)
 
 TEST (PeakDetector, NonFiniteInputLeavesAFiniteState)
 {
-    auto d = makeDetector ({ 0, 1 });
+    auto d = makeDetector ({0, 1});
     d.setParameters (0.5f, -1.0f);
     juce::AudioBuffer<double> buffer (2, 256);
     buffer.clear();
@@ -221,7 +224,7 @@ TEST (PeakDetector, NonFiniteInputLeavesAFiniteState)
 
 TEST (PeakDetector, ProcessDoesNotAllocate)
 {
-    std::vector<int> listed { 0, 1, 2, 4, 5 };
+    std::vector<int> listed{0, 1, 2, 4, 5};
     auto d = makeDetector (listed);
     d.setParameters (0.3f, -1.0f);
     auto buffer = dsptest::sine (6, 512, 1000.0, rate8x, 2.0);

@@ -35,8 +35,11 @@ TEST (SlopeDetector, LagsAndHistoryFollowTheRate)
         int historyLength;
     };
 
-    for (const auto& tc : { Case { 384000.0, 19, 1920, 2048 }, Case { 352800.0, 18, 1764, 2048 }, Case { 768000.0, 38, 3840, 4096 },
-                            Case { 1000.0, 1, 5, 8 }, Case { 100.0, 1, 2, 4 } })
+    for (const auto& tc : {Case{384000.0, 19, 1920, 2048},
+                           Case{352800.0, 18, 1764, 2048},
+                           Case{768000.0, 38, 3840, 4096},
+                           Case{1000.0, 1, 5, 8},
+                           Case{100.0, 1, 2, 4}})
     {
         const auto d = makeDetector (tc.rate);
         EXPECT_EQ (d.shortLagSamples(), tc.shortLag) << tc.rate;
@@ -47,7 +50,7 @@ TEST (SlopeDetector, LagsAndHistoryFollowTheRate)
 
 TEST (SlopeDetector, ConstantLevelReadsNoSlopeOnceTheLongLagHasPassed)
 {
-    for (const double level : { 0.001, 0.5, 1.0 })
+    for (const double level : {0.001, 0.5, 1.0})
     {
         auto d = makeDetector();
         pushConstant (d, level, static_cast<int> (rate8x * 0.01)); // the level follower settles to the last bit
@@ -76,7 +79,7 @@ TEST (SlopeDetector, SteadyExponentialRiseReadsItsSlope)
 {
     // A level rising at r dB/s settles the one-pole follower at a fixed ratio below it,
     // so both slopes read r and the weighted slope (0.5 r + 0.3 r) / 1000.
-    for (const double r : { 200.0, 2000.0, 5000.0 })
+    for (const double r : {200.0, 2000.0, 5000.0})
     {
         auto d = makeDetector();
         const double perSample = std::pow (10.0, r / 20.0 / rate8x);
@@ -114,7 +117,7 @@ TEST (SlopeDetector, MeansAreScaledByForesightAndEmptiedWhenTaken)
         float expected; // of a mean of 6
     };
 
-    for (const auto& tc : { Case { -0.5f, 0.0f }, Case { 0.0f, 0.0f }, Case { 0.25f, 1.5f }, Case { 1.0f, 6.0f }, Case { 1.5f, 6.0f } })
+    for (const auto& tc : {Case{-0.5f, 0.0f}, Case{0.0f, 0.0f}, Case{0.25f, 1.5f}, Case{1.0f, 6.0f}, Case{1.5f, 6.0f}})
     {
         auto d = makeDetector();
         pushConstant (d, 0.5, 10);
@@ -147,7 +150,7 @@ TEST (SlopeDetector, NonFiniteInputLeavesAFiniteState)
 {
     auto d = makeDetector();
 
-    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e300 })
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e300})
     {
         pushConstant (d, 0.5, 10);
         d.push (bad);

@@ -11,7 +11,10 @@
 
 namespace
 {
-double dbToLinear (double db) { return std::pow (10.0, db / 20.0); }
+double dbToLinear (double db)
+{
+    return std::pow (10.0, db / 20.0);
+}
 
 SoftKneeGainComputer makeKnee (float thresholdDb)
 {
@@ -36,7 +39,7 @@ TEST (SoftKneeGainComputer, NoSampleEverExceedsTheCeiling)
     std::uniform_real_distribution<double> levelDb (-60.0, 40.0);
     std::bernoulli_distribution negative (0.5);
 
-    for (const float ceiling : { -1.0f, -0.1f, -6.0f, 0.0f })
+    for (const float ceiling : {-1.0f, -0.1f, -6.0f, 0.0f})
     {
         auto k = makeKnee (ceiling);
         const double limit = std::pow (10.0, static_cast<double> (ceiling) / 20.0);
@@ -76,18 +79,18 @@ TEST (SoftKneeGainComputer, KneeShapeOfTwoTenthsOfADecibel)
 
     // out = in - (in + 1.1)^2 / 0.4 inside the knee; the threshold itself above it.
     const Case cases[] = {
-        { -3.0, -3.0 },
-        { -1.1, -1.1 },
-        { -1.05, -1.05 - 0.05 * 0.05 / 0.4 },
-        { -1.0, -1.0 - 0.1 * 0.1 / 0.4 },
-        { -0.95, -0.95 - 0.15 * 0.15 / 0.4 },
-        { -0.9, -1.0 },
-        { 0.0, -1.0 },
-        { 12.0, -1.0 },
+        {-3.0, -3.0},
+        {-1.1, -1.1},
+        {-1.05, -1.05 - 0.05 * 0.05 / 0.4},
+        {-1.0, -1.0 - 0.1 * 0.1 / 0.4},
+        {-0.95, -0.95 - 0.15 * 0.15 / 0.4},
+        {-0.9, -1.0},
+        {0.0, -1.0},
+        {12.0, -1.0},
     };
 
     for (const auto& tc : cases)
-        for (const double sign : { 1.0, -1.0 })
+        for (const double sign : {1.0, -1.0})
         {
             const double y = runOne (k, sign * dbToLinear (tc.inDb));
             EXPECT_NEAR (dsptest::toDb (std::abs (y)), tc.outDb, 1.0e-9) << tc.inDb;

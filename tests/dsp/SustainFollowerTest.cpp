@@ -25,7 +25,7 @@ TEST (SustainFollower, StepLengthFollowsTheRates)
         int expected;
     };
 
-    for (const auto& tc : { Case { 44100.0, 44 }, Case { 48000.0, 48 }, Case { 96000.0, 96 }, Case { 200.0, 1 } })
+    for (const auto& tc : {Case{44100.0, 44}, Case{48000.0, 48}, Case{96000.0, 96}, Case{200.0, 1}})
     {
         SustainFollower f;
         f.prepare (tc.rate, 1000.0);
@@ -36,7 +36,7 @@ TEST (SustainFollower, StepLengthFollowsTheRates)
 
 TEST (SustainFollower, ComposureSetsSpringDamperAndWeight)
 {
-    for (const float composure : { 0.0f, 0.5f, 1.0f })
+    for (const float composure : {0.0f, 0.5f, 1.0f})
     {
         const auto f = makeFollower (composure);
         const double omega = (0.5 - 0.4 * composure) * 2.0 * std::numbers::pi;
@@ -55,7 +55,7 @@ TEST (SustainFollower, SettlesAtTheWeightedEquilibrium)
         float target;
     };
 
-    for (const auto& tc : { Case { 0.0f, 2.0f, 2.5f }, Case { 0.5f, 6.0f, 1.5f }, Case { 1.0f, 0.0f, 3.0f }, Case { 0.5f, 8.0f, 0.0f } })
+    for (const auto& tc : {Case{0.0f, 2.0f, 2.5f}, Case{0.5f, 6.0f, 1.5f}, Case{1.0f, 0.0f, 3.0f}, Case{0.5f, 8.0f, 0.0f}})
     {
         auto f = makeFollower (tc.composure);
         const double w = tc.composure + 0.5;
@@ -75,7 +75,7 @@ TEST (SustainFollower, SettlesAtTheWeightedEquilibrium)
 
 TEST (SustainFollower, TargetFarAwayIsCrossedByAFiftyStepGlide)
 {
-    for (const float jump : { 4.0f, 12.0f })
+    for (const float jump : {4.0f, 12.0f})
     {
         auto f = makeFollower (0.5f);
         std::vector<float> positions;
@@ -123,7 +123,7 @@ TEST (SustainFollower, NonFiniteInputsLeaveAFiniteState)
 {
     auto f = makeFollower (0.5f);
 
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f })
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f})
     {
         for (int i = 0; i < 100; ++i)
         {
