@@ -1,0 +1,176 @@
+#include "dsp/SlopeDetector.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double rate8x = 384000.0;
+
+SlopeDetector makeDetector (double rate = rate8x)
+{
+    SlopeDetector d;
+    d.prepare (rate);
+    return d;
+}
+
+void pushConstant (SlopeDetector& d, double level, int samples)
+{
+    for (int i = 0; i < samples; ++i)
+        d.push (level);
+}
+} // namespace
+
+TEST (SlopeDetector, LagsAndHistoryFollowTheRate)
+{
+    struct Case
+    {
+        double rate;
+        int shortLag;
+        int longLag;
+        int historyLength;
+    };
+
+    for (const auto& tc : {Case{384000.0, 19, 1920, 2048},
+                           Case{352800.0, 18, 1764, 2048},
+                           Case{768000.0, 38, 3840, 4096},
+                           Case{1000.0, 1, 5, 8},
+                           Case{100.0, 1, 2, 4}})
+    {
+        const auto d = makeDetector (tc.rate);
+        EXPECT_EQ (d.shortLagSamples(), tc.shortLag) << tc.rate;
+        EXPECT_EQ (d.longLagSamples(), tc.longLag) << tc.rate;
+        EXPECT_EQ (d.historyLength(), tc.historyLength) << tc.rate;
+    }
+}
+
+TEST (SlopeDetector, ConstantLevelReadsNoSlopeOnceTheLongLagHasPassed)
+{
+    for (const double level : {0.001, 0.5, 1.0})
+    {
+        auto d = makeDetector();
+        pushConstant (d, level, static_cast<int> (rate8x * 0.01)); // the level follower settles to the last bit
+        pushConstant (d, level, d.longLagSamples() + 1);
+        EXPECT_NEAR (d.shortSlopeDbPerSecond(), 0.0, 1.0e-9) << level;
+        EXPECT_NEAR (d.longSlopeDbPerSecond(), 0.0, 1.0e-9) << level;
+        EXPECT_NEAR (d.currentSlope(), 0.0, 1.0e-12) << level;
+    }
+}
+
+TEST (SlopeDetector, SignalPresentFromAResetReadsAsTheCappedRise)
+{
+    auto d = makeDetector();
+    pushConstant (d, 0.5, 50);
+    // Against the -140 dB history the rise is far beyond the cap.
+    EXPECT_EQ (d.currentSlope(), SlopeDetector::maxWeightedSlope);
+    EXPECT_FLOAT_EQ (d.takeStepMean (1.0f), 6.0f);
+
+    d.reset();
+    EXPECT_EQ (d.currentSlope(), 0.0);
+    pushConstant (d, 0.5, 1);
+    EXPECT_EQ (d.currentSlope(), SlopeDetector::maxWeightedSlope);
+}
+
+TEST (SlopeDetector, SteadyExponentialRiseReadsItsSlope)
+{
+    // A level rising at r dB/s settles the one-pole follower at a fixed ratio below it,
+    // so both slopes read r and the weighted slope (0.5 r + 0.3 r) / 1000.
+    for (const double r : {200.0, 2000.0, 5000.0})
+    {
+        auto d = makeDetector();
+        const double perSample = std::pow (10.0, r / 20.0 / rate8x);
+        double x = std::pow (10.0, -120.0 / 20.0);
+        const int n = static_cast<int> (rate8x * 0.02);
+
+        for (int i = 0; i < n; ++i)
+        {
+            d.push (x);
+            x *= perSample;
+        }
+
+        EXPECT_NEAR (d.shortSlopeDbPerSecond(), r, 1.0e-6 * r) << r;
+        EXPECT_NEAR (d.longSlopeDbPerSecond(), r, 1.0e-6 * r) << r;
+        EXPECT_NEAR (d.currentSlope(), 0.8 * r / 1000.0, 1.0e-6) << r;
+    }
+}
+
+TEST (SlopeDetector, FallingLevelAddsNothing)
+{
+    auto d = makeDetector();
+    pushConstant (d, 1.0, 5000);
+    d.takeStepMean (1.0f);
+    pushConstant (d, 0.1, 3000);
+    EXPECT_LT (d.longSlopeDbPerSecond(), 0.0);
+    EXPECT_EQ (d.currentSlope(), 0.0);
+    EXPECT_EQ (d.takeStepMean (1.0f), 0.0f);
+}
+
+TEST (SlopeDetector, MeansAreScaledByForesightAndEmptiedWhenTaken)
+{
+    struct Case
+    {
+        float scale;
+        float expected; // of a mean of 6
+    };
+
+    for (const auto& tc : {Case{-0.5f, 0.0f}, Case{0.0f, 0.0f}, Case{0.25f, 1.5f}, Case{1.0f, 6.0f}, Case{1.5f, 6.0f}})
+    {
+        auto d = makeDetector();
+        pushConstant (d, 0.5, 10);
+        EXPECT_FLOAT_EQ (d.takeStepMean (tc.scale), tc.expected) << tc.scale;
+        EXPECT_FLOAT_EQ (d.takeBlockMean (tc.scale), tc.expected) << tc.scale;
+        EXPECT_EQ (d.takeStepMean (1.0f), 0.0f);
+        EXPECT_EQ (d.takeBlockMean (1.0f), 0.0f);
+    }
+}
+
+TEST (SlopeDetector, BlockMeanSpansTheStepsTakenMeanwhile)
+{
+    auto d = makeDetector();
+    pushConstant (d, 0.5, 100);
+    const float first = d.takeStepMean (1.0f);
+    pushConstant (d, 0.5, 3000);
+    const float second = d.takeStepMean (1.0f);
+    EXPECT_FLOAT_EQ (first, 6.0f);
+    EXPECT_LT (second, first);
+
+    // Taking step means leaves the block accumulator alone: it weighs both spans by their lengths.
+    EXPECT_NEAR (d.takeBlockMean (1.0f), (100.0f * first + 3000.0f * second) / 3100.0f, 1.0e-5f);
+
+    pushConstant (d, 0.5, 10);
+    d.clearBlockMean();
+    EXPECT_EQ (d.takeBlockMean (1.0f), 0.0f);
+}
+
+TEST (SlopeDetector, NonFiniteInputLeavesAFiniteState)
+{
+    auto d = makeDetector();
+
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e300})
+    {
+        pushConstant (d, 0.5, 10);
+        d.push (bad);
+        pushConstant (d, 0.5, 10);
+        EXPECT_TRUE (std::isfinite (d.shortSlopeDbPerSecond())) << bad;
+        EXPECT_TRUE (std::isfinite (d.longSlopeDbPerSecond())) << bad;
+        EXPECT_TRUE (std::isfinite (d.takeStepMean (1.0f))) << bad;
+    }
+
+    pushConstant (d, 0.5, 20000);
+    EXPECT_NEAR (d.currentSlope(), 0.0, 1.0e-9);
+}
+
+TEST (SlopeDetector, PushDoesNotAllocate)
+{
+    auto d = makeDetector();
+    testsupport::ScopedAllocationCounter counter;
+    pushConstant (d, 0.3, 4096);
+    d.takeStepMean (0.5f);
+    d.takeBlockMean (0.5f);
+    d.reset();
+    EXPECT_EQ (counter.count(), 0u);
+}
