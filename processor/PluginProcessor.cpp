@@ -7,10 +7,6 @@
 
 namespace
 {
-// A block arriving more than this late, while rendering in real time, counts as a gap.
-constexpr double clockGapMs = 50.0;
-// An early block carries at most this lead into the next expectation.
-constexpr double clockMaxLeadMs = 250.0;
 // The editor shows audio as running until this long after a block's expected end.
 constexpr double audioRunningWindowMs = 250.0;
 } // namespace
@@ -31,7 +27,17 @@ PluginProcessor::PluginProcessor()
         if (id != ids::gainReduction)
             parameters.addParameterListener (id, this);
 
-    // The smoother bank binds its nine slots here once the audio path exists.
+    {
+        // Slot order of the smoother bank.
+        const std::pair<const juce::String*, const std::atomic<float>*> slots[ParamSmootherBank::numSlots] = {
+            { &ids::gain, &mirrors.gain },           { &ids::trim, &mirrors.trim },         { &ids::composure, &mirrors.composure },
+            { &ids::grip, &mirrors.grip },           { &ids::energy, &mirrors.energy },     { &ids::foresight, &mirrors.foresight },
+            { &ids::ceiling, &mirrors.ceiling },     { &ids::drive, &mirrors.drive },       { &ids::quorTrim, &mirrors.quorTrim },
+        };
+        for (int slot = 0; slot < ParamSmootherBank::numSlots; ++slot)
+            if (auto* p = parameters.getParameter (*slots[slot].first))
+                smootherBank.bind (slot, slots[slot].second, p->getNormalisableRange());
+    }
 
     versionText = ids::versionText;
     wrapperName = juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
@@ -57,19 +63,6 @@ PluginProcessor::~PluginProcessor()
         parameters.removeParameterListener (id, this);
 }
 
-//==============================================================================
-void PluginProcessor::prepareToPlay (double sampleRate, int)
-{
-    const juce::ScopedLock sl (getCallbackLock());
-    currentSampleRate = sampleRate;
-    clockValid = false;
-}
-
-void PluginProcessor::releaseResources()
-{
-    // Nothing is freed: some hosts process once more after a release.
-}
-
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return channellayouts::isAcceptedLayout (layouts.getMainInputChannelSet(), layouts.getMainOutputChannelSet());
@@ -82,66 +75,7 @@ juce::String PluginProcessor::getLayoutName() const
         return "-";
 
     const auto set = input->getCurrentLayout();
-    int lfeChannels = 0;
-    for (int i = 0; i < set.size(); ++i)
-    {
-        const auto type = set.getTypeOfChannel (i);
-        if (type == juce::AudioChannelSet::LFE || type == juce::AudioChannelSet::LFE2)
-            ++lfeChannels;
-    }
-    return channellayouts::layoutName (set, lfeChannels);
-}
-
-//==============================================================================
-void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    processAnyPrecision (buffer);
-}
-
-void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
-{
-    processAnyPrecision (buffer);
-}
-
-template <typename SampleType>
-void PluginProcessor::processAnyPrecision (juce::AudioBuffer<SampleType>& buffer)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Output channels beyond the inputs carry nothing.
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-
-    if (buffer.getNumSamples() > 0)
-        updateBlockClock (buffer.getNumSamples());
-
-    // The engines are not in the path yet: audio passes through unchanged.
-}
-
-void PluginProcessor::updateBlockClock (int numSamples) noexcept
-{
-    if (resetRequested.load (std::memory_order_relaxed))
-        clockValid = false;
-
-    const double now = platform::highResolutionMillis();
-    const double duration = currentSampleRate > 0.0 ? (double) numSamples * 1000.0 / currentSampleRate : 0.0;
-
-    bool gap = false;
-    double lead = 0.0;
-    if (clockValid)
-    {
-        const double late = now - clockExpectedMs;
-        gap = ! isNonRealtime() && late > clockGapMs;
-        const double ahead = clockExpectedMs - now;
-        lead = ahead >= 0.0 ? juce::jmin (ahead, clockMaxLeadMs) : 0.0;
-    }
-
-    clockValid = true;
-    clockExpectedMs = now + duration + lead;
-    clockPublishedMs.exchange (clockExpectedMs);
-
-    if (gap)
-        resetRequested.exchange (true);
+    return channellayouts::layoutName (set, (int) ChannelRoleMap::fromLayout (set).lfeChannels.size());
 }
 
 //==============================================================================

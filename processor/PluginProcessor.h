@@ -2,11 +2,29 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/ChannelRoleMap.h"
+#include "dsp/Clipper.h"
+#include "dsp/Crossfader.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DriftGenerator.h"
+#include "dsp/GainRamp.h"
+#include "dsp/InputGainRamp.h"
+#include "dsp/LoudnessFollower.h"
+#include "dsp/Oversampler.h"
+#include "dsp/ParamSmootherBank.h"
+#include "dsp/PeakDetector.h"
+#include "dsp/SlopeDetector.h"
+#include "dsp/SoftKneeGainComputer.h"
+#include "dsp/SustainFollower.h"
+#include "dsp/SwitchRamp.h"
 #include "processor/HostGainReductionExtension.h"
 #include "processor/Identifiers.h"
 #include "processor/ValueText.h"
 
+#include <array>
 #include <atomic>
+#include <limits>
+#include <vector>
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
@@ -20,11 +38,15 @@ public:
     //==============================================================================
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
 
     //==============================================================================
     const juce::String getName() const override { return ids::productName; }
@@ -110,6 +132,30 @@ public:
 
     const Mirrors& getMirrors() const noexcept { return mirrors; }
 
+    //==============================================================================
+    // Values the audio path publishes for the editor and the timer.
+    float getGainReductionNow() const noexcept { return grNow.load (std::memory_order_relaxed); }
+    float takeGainReductionPeak() noexcept { return grPeak.exchange (0.0f); }
+    bool isLimiterActive() const noexcept { return limiterActive.load (std::memory_order_relaxed); }
+    float getInputLevelLeft() const noexcept { return inputLevelLeft.load (std::memory_order_relaxed); }
+    float getInputLevelRight() const noexcept { return inputLevelRight.load (std::memory_order_relaxed); }
+    double getHostTempo() const noexcept { return hostTempo.load (std::memory_order_relaxed); }
+    int getDspResetCount() const noexcept { return dspResetCount.load (std::memory_order_relaxed); }
+    int getBlockCounter() const noexcept { return blockCounter.load (std::memory_order_relaxed); }
+    int getTransportResetCount() const noexcept { return transportResetCount.load (std::memory_order_relaxed); }
+    juce::int64 getLastResetPosition() const noexcept { return lastResetPosition.load (std::memory_order_relaxed); }
+    bool hasLfeLayout() const noexcept { return layoutHasLfe.load (std::memory_order_relaxed); }
+    bool isWideLayout() const noexcept { return layoutWide.load (std::memory_order_relaxed); }
+    bool hasHeightLayout() const noexcept { return layoutHasHeight.load (std::memory_order_relaxed); }
+    const ChannelRoleMap& getRoleMap() const noexcept { return roleMap; }
+    const std::vector<int>& getReadoutGroups() const noexcept { return readoutGroups; }
+    const std::vector<float>& getReadoutWeights() const noexcept { return readoutWeights; }
+
+    /** Requests that the editor's meter reset reaches the audio thread at its next block. */
+    void requestMeterReset() noexcept { meterResetRequested.store (true); }
+    void requestMeterBankReset() noexcept { meterBankResetRequested.store (true); }
+    void requestReadoutReset() noexcept { readoutResetRequested.store (true); }
+
     /** The round trip of the oversampler, 3.335925 samples, rounded. */
     static constexpr int baseLatencySamples = 3;
 
@@ -136,18 +182,67 @@ private:
 
     std::atomic<float>* mirrorFor (const juce::String& id) noexcept;
 
+    //==============================================================================
+    // The audio path: host blocks, chunks and pieces.
     template <typename SampleType>
-    void processAnyPrecision (juce::AudioBuffer<SampleType>& buffer);
-
+    void processHostBlock (juce::AudioBuffer<SampleType>& buffer);
+    template <typename SampleType>
+    void processBypassedBlock (juce::AudioBuffer<SampleType>& buffer);
+    void processSubBlocks (juce::AudioBuffer<double>& view, int offsetInHostBlock);
+    void processChunk (juce::AudioBuffer<double>& view);
     void updateBlockClock (int numSamples) noexcept;
+    void trackTransport (int numSamples);
+    void resetDsp();
+    void resetDspAndLink();
+    void armOutputSettle (bool wholeOutput) noexcept;
+    void publishGainReductionParameter (int numSamples);
+    void measureInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples, int channels) noexcept;
+    void engageK47() noexcept;
+    void engageK48() noexcept;
+    float slotValue (int slot) const noexcept;
+    void prepareDsp (double sampleRate, int maxBlock);
+
+    // Chunk stages, in their order.
+    void runK47 (juce::AudioBuffer<double>& chunk, int n, float m0, float m1, bool ramping, bool k47Off);
+    void runK48AndOutput (juce::AudioBuffer<double>& chunk, int n, float m0, float m1, float bypassTarget, bool outputTransition, int hold);
 
     //==============================================================================
     // Audio-path bookkeeping.
-    std::atomic<bool> resetRequested { false };
+    std::atomic<int> resetRequested { 0 };
+    bool settleActive = false;
+    bool settleWholeOutput = false;
+    int settleElapsed = 0;
+    int settleLatency = 0;
+    int settleRamp = 1;
+    int maxChunk = 1;
+    int chunkOffset = 0;
+    int hostBlockLength = 0;
     bool clockValid = false;
     double clockExpectedMs = 0.0;
     std::atomic<double> clockPublishedMs { -1.0e12 }; // no audio counts as running before the first block
     double currentSampleRate = 0.0;
+    std::atomic<float> grParameterValue { -1.0f };
+    juce::RangedAudioParameter* grParameter = nullptr;
+    int grPublishCount = 0;
+    int grPublishInterval = 2400;
+    bool metersActive = false;
+    std::atomic<double> hostTempo { 0.0 };
+    juce::AudioBuffer<double> floatScratch;
+    bool wasOffline = false, hadPosition = false, positionContinuous = false, wasPlaying = false;
+    juce::int64 lastPosition = 0, expectedPosition = 0;
+    std::atomic<int> transportResetCount { 0 };
+    std::atomic<int> dspResetCount { 0 }; // full resets, for diagnostics
+    bool offlineMirror = false;
+    std::atomic<juce::int64> lastResetPosition { -2 };
+    std::atomic<bool> relinkRequested { false };
+    std::atomic<int> blockCounter { 0 };
+    std::atomic<bool> meterBankResetRequested { false };
+    std::atomic<bool> meterResetRequested { false };
+    std::atomic<bool> readoutResetRequested { false };
+    bool readoutsWereActive = false;
+    bool readoutsActiveBefore = false; // readoutsWereActive as the current chunk found it
+    bool snapshotPending = true;
+    bool dspResetRaised = false; // taken by processSubBlocks after a full reset
 
     juce::CriticalSection stateLock;
 
@@ -159,8 +254,64 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
-    // Key Link, the host-rendering look-ahead and the DSP members join here as
-    // their subsystems are built.
+    //==============================================================================
+    // DSP members.
+    Oversampler oversampler;
+    PeakDetector peakDetector;
+    SustainFollower sustainFollower;
+    SoftKneeGainComputer ceilingLimiter;
+    SlopeDetector slopeDetector;
+    LoudnessFollower loudnessFollower;
+    DriftGenerator driftGenerator;
+    Clipper clipper;
+    DelayLine wetDelay;
+    InputGainRamp gainRamp;
+    GainRamp k47TrimRamp8x, k47MatchRamp8x, k48TrimRamp, k48MatchRamp, driveRamp;
+    ParamSmootherBank smootherBank;
+    SwitchRamp k47Switch, k48Switch;
+    Crossfader k47Crossfade, k48Crossfade8x, k48CrossfadeBase;
+    DelayLine dryDelay;
+    Oversampler meteringStream;
+
+    ChannelRoleMap roleMap;
+    SpeakerRoles speakerRoles;
+    std::vector<int> channelIndexList;
+    int lfeChannel = -1;
+    std::atomic<bool> layoutHasLfe { false }, layoutWide { false }, layoutHasHeight { false };
+    std::vector<int> readoutGroups;
+    std::vector<float> readoutWeights;
+
+    juce::AudioBuffer<double> delayedDry, meterFold, meteringOutput, meterFoldOut, lfeCopy;
+    std::vector<double> detectorPeakBuffer;
+    std::vector<float> grOutBuffer;
+    std::array<double, 256> trimScratch8x {}, driveScratch8x {};
+    std::vector<double> inputLevelEnvelopes;
+    double inputLevelCoefficient = 0.0;
+
+    double bypassWet = 1.0;
+    double bypassStep = 1.0;
+    int currentFlavor = 1;
+    bool limiterActiveFlag = false;
+    int limiterHoldLength = 1;
+    int limiterHoldCount = 0;
+    int stepCounter = 0;
+    int stepLength8x = 8;
+    float stabiliserGr = 0.0f, previousStepGr = 0.0f, stepGr = 0.0f, stepDetectorMax = 0.0f;
+    float grFadeFrom = 0.0f, grFadeProgress = 1.0f, lastAppliedGr = 0.0f;
+    std::array<float, 256> foresightRing {};
+    juce::int64 blockAccumulatorExpected = std::numeric_limits<juce::int64>::min();
+    bool timelineValid = false;
+    juce::int64 timelinePosition = 0;
+    int engageHold = 0;
+    float heldLimiterGr = 0.0f; // dB, the limiter's reduction the host meters see
+    int followerProcessedUpTo = 0;
+
+    // Published for the editor and the timer.
+    std::atomic<float> grNow { 0.0f };
+    std::atomic<float> grPeak { 0.0f };
+    std::atomic<bool> limiterActive { false };
+    std::atomic<float> inputLevelLeft { -140.0f }, inputLevelRight { -140.0f };
+
     HostGainReductionExtension grExtension;
 
     std::atomic<bool> meterRef51 { false };        // requested by the editor

@@ -39,13 +39,14 @@ juce::AudioBuffer<SampleType> noise (int channels, int samples, juce::int64 seed
     return buffer;
 }
 
+// Largest |out[i] - in[i - delay]| from sample `from` on (the first `delay` samples must be 0).
 template <typename SampleType>
-SampleType maxDifference (const juce::AudioBuffer<SampleType>& a, const juce::AudioBuffer<SampleType>& b)
+SampleType maxDelayedDifference (const juce::AudioBuffer<SampleType>& out, const juce::AudioBuffer<SampleType>& in, int delay, int from = 0)
 {
     SampleType worst = 0;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        for (int i = from; i < out.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (out.getSample (ch, i) - (i >= delay ? in.getSample (ch, i - delay) : (SampleType) 0)));
     return worst;
 }
 
@@ -218,6 +219,8 @@ TEST_F (HostTest, EveryAcceptedLayoutProcessesAndRefusedOnesChangeNothing)
                              Set::create7point1point4(),
                              Set::create9point1point6() };
 
+    // Bypassed, every layout gives back its input delayed by the latency.
+    byName (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
     for (const auto& set : accepted)
     {
         SCOPED_TRACE (set.getDescription().toStdString());
@@ -225,13 +228,13 @@ TEST_F (HostTest, EveryAcceptedLayoutProcessesAndRefusedOnesChangeNothing)
         EXPECT_EQ (plugin->getMainBusNumInputChannels(), set.size());
 
         plugin->prepareToPlay (sampleRate, blockSize);
-        auto buffer = noise<float> (set.size(), blockSize, set.size());
+        auto buffer = noise<float> (set.size(), 2 * blockSize, set.size());
         const auto input = buffer;
-        juce::MidiBuffer midi;
-        plugin->processBlock (buffer, midi);
-        EXPECT_EQ (maxDifference (buffer, input), 0.0f);
+        hostkit::processInBlocks (*plugin, buffer, blockSize);
+        EXPECT_EQ (maxDelayedDifference (buffer, input, 3), 0.0f);
         plugin->releaseResources();
     }
+    byName (*plugin, "Bypass")->setValueNotifyingHost (0.0f);
 
     ASSERT_TRUE (plugin->setBusesLayout (layoutOf (Set::stereo(), Set::stereo())));
     const Set refused[] = { Set::create5point0(), Set::create6point1(), Set::create7point0(), Set::create7point1SDDS() };
@@ -247,30 +250,48 @@ TEST_F (HostTest, EveryAcceptedLayoutProcessesAndRefusedOnesChangeNothing)
     EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
 }
 
-TEST_F (HostTest, SilenceStaysSilentAndAudioPassesInBothPrecisions)
+TEST_F (HostTest, SilenceStaysSilentAndBypassNullsAgainstTheDelayedInput)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> silence (2, 4 * blockSize);
+    juce::AudioBuffer<float> silence (2, 8 * blockSize);
     silence.clear();
     hostkit::processInBlocks (*plugin, silence, blockSize);
     EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
 
-    auto f = noise<float> (2, 4 * blockSize, 7);
+    // Bypass through the host: after the 30 ms crossfade the output is the input, 3 samples late.
+    byName (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
+    auto f = noise<float> (2, 16 * blockSize, 7);
     const auto fIn = f;
     hostkit::processInBlocks (*plugin, f, blockSize);
-    EXPECT_EQ (maxDifference (f, fIn), 0.0f);
+    EXPECT_EQ (maxDelayedDifference (f, fIn, 3, 4 * blockSize), 0.0f);
     plugin->releaseResources();
 
     ASSERT_TRUE (plugin->supportsDoublePrecisionProcessing());
     plugin->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
     plugin->prepareToPlay (sampleRate, blockSize);
-    auto d = noise<double> (2, 4 * blockSize, 8);
+    auto d = noise<double> (2, 8 * blockSize, 8);
     const auto dIn = d;
     hostkit::processInBlocks (*plugin, d, blockSize);
-    EXPECT_EQ (maxDifference (d, dIn), 0.0);
+    EXPECT_EQ (maxDelayedDifference (d, dIn, 3), 0.0);
+    plugin->releaseResources();
+}
+
+TEST_F (HostTest, ALoudSignalIsLimited)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_gain_s", 12.0));
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k48_drive_s", 6.0));
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    auto loud = noise<float> (2, 48000 * 3, 9);
+    hostkit::processInBlocks (*plugin, loud, blockSize);
+    EXPECT_LE (loud.getMagnitude (0, loud.getNumSamples()), 0.9988494f);
+    EXPECT_GT (loud.getMagnitude (0, loud.getNumSamples()), 0.5f);
+
     plugin->releaseResources();
 }
 
@@ -285,6 +306,8 @@ TEST_F (HostTest, TwoInstancesInOneProcess)
 
     byName (*a, "Gain")->setValueNotifyingHost (1.0f);
     EXPECT_NEAR (byName (*b, "Gain")->getValue(), 0.5f, 1.0e-4f);
+    byName (*a, "Bypass")->setValueNotifyingHost (1.0f);
+    byName (*b, "Bypass")->setValueNotifyingHost (1.0f);
 
     auto x = noise<float> (2, 8 * blockSize, 11);
     auto y = noise<float> (2, 8 * blockSize, 12);
@@ -297,8 +320,8 @@ TEST_F (HostTest, TwoInstancesInOneProcess)
         a->processBlock (xv, midi);
         b->processBlock (yv, midi);
     }
-    EXPECT_EQ (maxDifference (x, xIn), 0.0f);
-    EXPECT_EQ (maxDifference (y, yIn), 0.0f);
+    EXPECT_EQ (maxDelayedDifference (x, xIn, 3), 0.0f);
+    EXPECT_EQ (maxDelayedDifference (y, yIn, 3), 0.0f);
     a->releaseResources();
     b->releaseResources();
 }

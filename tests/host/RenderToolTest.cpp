@@ -53,9 +53,10 @@ TEST (RenderTool, RendersAFileAndMeasuresBothEnds)
     EXPECT_EQ (result.samples, (juce::int64) (6.0 * rate));
     EXPECT_EQ (result.latencySamples, 3);
 
-    // A stereo 1 kHz sine at -20 dBFS reads -20 LUFS; with both engines out the level is kept.
+    // A stereo 1 kHz sine at -20 dBFS reads -20 LUFS; with both engines out only the
+    // oversampler's round trip remains (its flatness is tested with the oversampler itself).
     EXPECT_NEAR (result.input.integrated, -20.0, 0.1);
-    EXPECT_NEAR (result.output.integrated, result.input.integrated, 0.05);
+    EXPECT_NEAR (result.output.integrated, result.input.integrated, 0.15);
     EXPECT_NEAR (result.output.truePeak, -20.0, 0.2);
 
     const auto json = juce::JSON::parse (result.toJson());

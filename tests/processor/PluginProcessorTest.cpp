@@ -23,28 +23,6 @@ struct FakeClock
     ~FakeClock() { platform::setClockOverride (nullptr); }
 };
 
-template <typename SampleType>
-juce::AudioBuffer<SampleType> noise (int channels, int samples, juce::int64 seed)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<SampleType> buffer (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, (SampleType) (random.nextDouble() * 2.0 - 1.0));
-    return buffer;
-}
-
-template <typename SampleType>
-bool identical (const juce::AudioBuffer<SampleType>& a, const juce::AudioBuffer<SampleType>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (ch, i) != b.getSample (ch, i))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (PluginProcessor, FixedAnswers)
@@ -187,30 +165,6 @@ TEST (PluginProcessor, EarlyBlocksCarryTheirLeadIntoTheNextExpectation)
     EXPECT_TRUE (processor->isAudioRunning());
     fakeNowMs = 350.0 + 251.0;
     EXPECT_FALSE (processor->isAudioRunning());
-}
-
-TEST (PluginProcessor, AudioPassesThroughUnchangedInBothPrecisions)
-{
-    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-    processor->setRateAndBufferSizeDetails (44100.0, 256);
-    processor->prepareToPlay (44100.0, 256);
-    juce::MidiBuffer midi;
-
-    auto d = noise<double> (2, 256, 1);
-    const auto dIn = d;
-    processor->processBlock (d, midi);
-    EXPECT_TRUE (identical (d, dIn));
-
-    processor->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
-    auto f = noise<float> (2, 256, 2);
-    const auto fIn = f;
-    processor->processBlock (f, midi);
-    EXPECT_TRUE (identical (f, fIn));
-
-    juce::AudioBuffer<float> silence (2, 256);
-    silence.clear();
-    processor->processBlock (silence, midi);
-    EXPECT_EQ (silence.getMagnitude (0, 256), 0.0f);
 }
 
 TEST (PluginProcessor, TwoInstancesAreIndependent)

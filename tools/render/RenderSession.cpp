@@ -74,11 +74,6 @@ juce::String jsonNumber (double v)
     return std::isfinite (v) ? juce::String (v, 3) : juce::String ("null");
 }
 
-double gainReductionDbFromParameter (float v)
-{
-    // The host's meter value is 1 - 10^(-dB/20).
-    return v < 1.0f ? -20.0 * std::log10 (1.0 - (double) v) : 140.0;
-}
 } // namespace
 
 juce::String Result::toJson() const
@@ -93,8 +88,7 @@ juce::String Result::toJson() const
         return "{\"error\": " + juce::JSON::toString (error) + "}";
 
     return "{\"input\": " + loudness (input) + ", \"output\": " + loudness (output)
-           + ", \"gainReductionMaxDb\": " + jsonNumber (gainReductionMaxDb)
-           + ", \"gainReductionFinalDb\": " + jsonNumber (gainReductionFinalDb)
+
            + ", \"latencySamples\": " + juce::String (latencySamples) + ", \"samples\": " + juce::String (samples)
            + ", \"sampleRate\": " + jsonNumber (sampleRate) + ", \"channels\": " + juce::String (channels) + "}";
 }
@@ -209,7 +203,6 @@ Result run (const Options& options)
     result.latencySamples = plugin->getLatencySamples();
 
     LoudnessMeasure in (result.channels, result.sampleRate), out (result.channels, result.sampleRate);
-    auto* grParameter = hostkit::findParameter (*plugin, "nv_k47_gainreduction_val");
 
     juce::MidiBuffer midi;
     for (int start = 0; start < (int) result.samples; start += options.blockSize)
@@ -220,12 +213,6 @@ Result run (const Options& options)
         plugin->processBlock (view, midi);
         out.add (audio, start, n);
         playHead.position += n;
-
-        if (grParameter != nullptr)
-        {
-            result.gainReductionFinalDb = gainReductionDbFromParameter (grParameter->getValue());
-            result.gainReductionMaxDb = juce::jmax (result.gainReductionMaxDb, result.gainReductionFinalDb);
-        }
     }
 
     plugin->releaseResources();

@@ -28,8 +28,6 @@ struct Result
 {
     juce::String error; // empty on success
     Loudness input, output;
-    double gainReductionMaxDb = 0.0;   // from the host's "Gain Reduction" parameter
-    double gainReductionFinalDb = 0.0;
     int latencySamples = 0;
     juce::int64 samples = 0;
     double sampleRate = 0.0;

@@ -1,0 +1,312 @@
+#include "processor/PluginProcessor.h"
+
+#include "dsp/LevelMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double unityTolerance = 1.0e-6;
+// -0.01 dBFS: nothing above it leaves engine K48.
+constexpr double outputSafetyLimit = 0.9988493699365052;
+constexpr double unityCap = 0.999999;
+
+double minToUnity (double g) noexcept
+{
+    return g > unityCap ? 1.0 : g;
+}
+
+// Expands a base-rate per-sample gain to 8x by linear steps from the previous sample's gain.
+void expandTo8x (const std::array<double, ParamSmootherBank::maxPiece>& values, double previous, int n, double* out) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double v = values[(size_t) j];
+        for (int k = 1; k <= Oversampler::factor; ++k)
+            out[j * Oversampler::factor + k - 1] = previous + (v - previous) * k / Oversampler::factor;
+        previous = v;
+    }
+}
+} // namespace
+
+void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
+                                       int n,
+                                       float m0,
+                                       float m1,
+                                       float bypassTarget,
+                                       bool outputTransition,
+                                       int hold)
+{
+    auto& up = oversampler.getOversampledBuffer();
+    const int N = Oversampler::factor * n;
+    const int upChannels = up.getNumChannels();
+    const int inputChannels = juce::jmin (getTotalNumInputChannels(), chunk.getNumChannels());
+    const bool smoothing = smootherBank.isPrepared() && n <= ParamSmootherBank::maxPiece;
+
+    // J. K47 output metering and the metering stream.
+    const int flavour = juce::jlimit (0, 2, (int) std::lround (mirrors.flavor.load (std::memory_order_relaxed)));
+    if (k48Switch.getValue() <= 0.0f)
+        currentFlavor = flavour;
+    const bool k48Target = mirrors.k48In.load (std::memory_order_relaxed) > 0.5f && currentFlavor == flavour;
+    const float p0 = k48Switch.getValue();
+    const float p1 = k48Switch.advance (k48Target, n, [this] { engageK48(); });
+
+    const bool k48Ramping = p0 < 1.0f || p1 < 1.0f;
+    const bool k47Engaged = m0 > 0.0f || m1 > 0.0f;
+    const bool k48Engaged = p0 > 0.0f || p1 > 0.0f;
+
+    const float trimDb = slotValue (ParamSmootherBank::k47Trim);
+    const double trim = levelmath::dbToGain (trimDb);
+
+    if (k47Engaged || k48Engaged)
+    {
+        auto& meterUp = meteringStream.getOversampledBuffer();
+        const int channels = juce::jmin (upChannels, meterUp.getNumChannels(), meteringOutput.getNumChannels());
+        for (int c = 0; c < channels; ++c)
+            std::copy_n (up.getReadPointer (c), N, meterUp.getWritePointer (c));
+        juce::AudioBuffer<double> meterView (meteringOutput.getArrayOfWritePointers(), meteringOutput.getNumChannels(), 0, n);
+        meteringStream.processDown (meterView, n);
+        // The output peak, loudness, true peak and correlation are measured here as the meter bank joins.
+    }
+
+    const double match = 1.0; // the meter bank's match gain joins here
+    const double e = trim * match - 1.0;
+
+    // K. K47 Trim and match at 8x.
+    const double* trimGains = nullptr;
+    if (smoothing && smootherBank.slotMoves (ParamSmootherBank::k47Trim))
+    {
+        const auto& slot = smootherBank.getSlot (ParamSmootherBank::k47Trim);
+        expandTo8x (slot.values, slot.previousOutput, n, trimScratch8x.data());
+        trimGains = trimScratch8x.data();
+        k47TrimRamp8x.setCurrentAndTarget (levelmath::dbToGain (smootherBank.currentValue (ParamSmootherBank::k47Trim)));
+    }
+    else
+    {
+        k47TrimRamp8x.setTarget (trim);
+    }
+    k47MatchRamp8x.setTarget (match);
+
+    if (trimGains != nullptr || k47TrimRamp8x.isRamping() || k47MatchRamp8x.isRamping())
+    {
+        double m = m0;
+        const double dm = (double) (m1 - m0) / N;
+        for (int i = 0; i < N; ++i, m += dm)
+        {
+            const double t = trimGains != nullptr ? trimGains[i] : k47TrimRamp8x.next();
+            const double u = k47MatchRamp8x.next();
+            const double g = (t * u - 1.0) * m + 1.0;
+            for (int c = 0; c < upChannels; ++c)
+                up.getWritePointer (c)[i] *= g;
+        }
+    }
+    else if (std::abs (e) > unityTolerance)
+    {
+        const double g0 = e * m0 + 1.0;
+        const double g1 = e * m1 + 1.0;
+        for (int c = 0; c < upChannels; ++c)
+        {
+            double* y = up.getWritePointer (c);
+            for (int i = 0; i < N; ++i)
+                y[i] *= g0 + (g1 - g0) * (double) i / (double) N;
+        }
+    }
+
+    // L. Engine K48 at 8x.
+    if (k48Ramping)
+    {
+        auto& dry = k48Crossfade8x.getDryBuffer();
+        for (int c = 0; c < juce::jmin (upChannels, dry.getNumChannels()); ++c)
+            std::copy_n (up.getReadPointer (c), N, dry.getWritePointer (c));
+    }
+
+    const double* driveGains = nullptr;
+    const bool driveMoves = smoothing && smootherBank.slotMoves (ParamSmootherBank::drive);
+    if (driveMoves)
+    {
+        const auto& slot = smootherBank.getSlot (ParamSmootherBank::drive);
+        expandTo8x (slot.values, slot.previousOutput, n, driveScratch8x.data());
+        driveGains = driveScratch8x.data();
+        clipper.setDriveAndFlavor (smootherBank.currentValue (ParamSmootherBank::drive), currentFlavor);
+        clipper.snapDrive();
+    }
+    else
+    {
+        clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive), currentFlavor);
+    }
+
+    clipper.process (up, N, driveGains);
+    if (k48Ramping)
+        k48Crossfade8x.mix (up, N, upChannels, p0, p1);
+
+    oversampler.processDown (chunk, n);
+
+    // M. LFE channels and the base-rate output.
+    const bool lfeProcessed = ! roleMap.lfeChannels.empty() && k47Engaged;
+    if (lfeProcessed)
+    {
+        for (size_t k = 0; k < roleMap.lfeChannels.size() && (int) k < lfeCopy.getNumChannels(); ++k)
+        {
+            const int c = roleMap.lfeChannels[k];
+            if (c >= inputChannels)
+                continue;
+            if (chunk.hasBeenCleared())
+                lfeCopy.clear ((int) k, 0, n);
+            else
+                std::copy_n (chunk.getReadPointer (c), n, lfeCopy.getWritePointer ((int) k));
+        }
+    }
+
+    if (k48Ramping)
+    {
+        auto& dry = k48CrossfadeBase.getDryBuffer();
+        for (int c = 0; c < juce::jmin (chunk.getNumChannels(), dry.getNumChannels()); ++c)
+            std::copy_n (chunk.getReadPointer (c), n, dry.getWritePointer (c));
+    }
+
+    for (int c = 0; c < inputChannels; ++c)
+    {
+        if (c == lfeChannel)
+            continue;
+        double* x = chunk.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] = juce::jlimit (-outputSafetyLimit, outputSafetyLimit, x[i]);
+    }
+
+    // K48 Trim.
+    const double trimStart = k48TrimRamp.getCurrent();
+    const double trimStepBefore = k48TrimRamp.getStep();
+    const double trimTargetBefore = k48TrimRamp.getTarget();
+    const bool k48TrimMoves = smoothing && smootherBank.slotMoves (ParamSmootherBank::k48Trim);
+    if (k48TrimMoves)
+    {
+        const auto& slot = smootherBank.getSlot (ParamSmootherBank::k48Trim);
+        for (int c = 0; c < inputChannels; ++c)
+        {
+            double* x = chunk.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                x[i] *= slot.values[(size_t) i];
+        }
+        k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-smootherBank.currentValue (ParamSmootherBank::k48Trim)));
+    }
+    else
+    {
+        k48TrimRamp.process (chunk, channelIndexList, n, levelmath::dbToGain (-slotValue (ParamSmootherBank::k48Trim)));
+    }
+
+    if (k48Ramping)
+        k48CrossfadeBase.mix (chunk, n, chunk.getNumChannels(), p0, p1);
+
+    wetDelay.read (chunk, roleMap.lfeChannels, n);
+
+    if (lfeProcessed)
+    {
+        const double dm = (double) (m1 - m0) / n;
+        for (size_t k = 0; k < roleMap.lfeChannels.size() && (int) k < lfeCopy.getNumChannels(); ++k)
+        {
+            const int c = roleMap.lfeChannels[k];
+            if (c >= inputChannels)
+                continue;
+            double* x = chunk.getWritePointer (c);
+            const double* copy = lfeCopy.getReadPointer ((int) k);
+            double m = m0;
+            for (int i = 0; i < n; ++i, m += dm)
+                x[i] = juce::jlimit (-outputSafetyLimit, outputSafetyLimit, x[i] + (copy[i] - x[i]) * m);
+        }
+    }
+
+    // The LFE channels take Trim times Drive, never above unity, as far as K48 is in.
+    if (! roleMap.lfeChannels.empty())
+    {
+        const double trimTarget = k48TrimRamp.getTarget();
+        const double replayStep = trimTarget == trimTargetBefore ? trimStepBefore : std::abs (trimTarget - trimStart) * (1.0 / (currentSampleRate * 0.02));
+
+        const double driveGain = clipper.currentDriveGain();
+        const bool driveSmoothed = smoothing && smootherBank.slotMoves (ParamSmootherBank::drive);
+        if (driveSmoothed)
+            driveRamp.setCurrentAndTarget ((float) driveGain);
+        else
+            driveRamp.setTarget ((float) driveGain);
+
+        const bool steady = ! k48TrimMoves && ! driveSmoothed && trimStart == trimTarget && ! driveRamp.isRamping();
+        const double fixed = minToUnity (trimStart * driveRamp.getCurrent());
+
+        if (! steady || (fixed < 1.0 && k48Engaged))
+        {
+            const auto& trimSlot = smootherBank.getSlot (ParamSmootherBank::k48Trim);
+            const auto& driveSlot = smootherBank.getSlot (ParamSmootherBank::drive);
+            double t = trimStart;
+            double mix = p0;
+            const double dmix = (double) (p1 - p0) / n;
+            for (int i = 0; i < n; ++i, mix += dmix)
+            {
+                double gk = fixed;
+                if (! steady)
+                {
+                    if (k48TrimMoves)
+                        t = trimSlot.values[(size_t) i];
+                    else if (t < trimTarget)
+                        t = juce::jmin (trimTarget, t + replayStep);
+                    else if (t > trimTarget)
+                        t = juce::jmax (trimTarget, t - replayStep);
+                    const double d = driveSmoothed ? driveSlot.values[(size_t) i] : driveRamp.next();
+                    gk = minToUnity (t * d);
+                }
+                const double g = mix >= 1.0 ? gk : (gk - 1.0) * mix + 1.0;
+                for (int c : roleMap.lfeChannels)
+                    if (c < inputChannels)
+                        chunk.getWritePointer (c)[i] *= g;
+            }
+        }
+    }
+
+    // The readout meter collects here as it joins.
+    if (k48Engaged && hold == 0)
+        readoutsWereActive = true;
+
+    // K48 match: the readout meter's match gain joins here.
+    const double matchGain = 1.0;
+    if (p0 >= 1.0f && p1 >= 1.0f)
+        k48MatchRamp.process (chunk, channelIndexList, n, matchGain);
+    else
+        k48MatchRamp.setTarget (matchGain);
+
+    // N. Bypass transition and the output settle window.
+    const bool settleWasActive = settleActive;
+    if (outputTransition || settleActive)
+    {
+        const int channels = juce::jmin (inputChannels, delayedDry.getNumChannels());
+        for (int i = 0; i < n; ++i)
+        {
+            if (i >= hold)
+            {
+                if (bypassWet < bypassTarget)
+                    bypassWet = juce::jmin ((double) bypassTarget, bypassWet + bypassStep);
+                else if (bypassWet > bypassTarget)
+                    bypassWet = juce::jmax ((double) bypassTarget, bypassWet - bypassStep);
+            }
+
+            double f = 1.0;
+            if (settleActive)
+                f = juce::jlimit (0.0, 1.0, (double) (settleElapsed + i - settleLatency) / (double) settleRamp);
+            const double a = settleActive && ! settleWholeOutput ? f : 1.0;
+            const double b = settleActive && settleWholeOutput ? f : 1.0;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                double* x = chunk.getWritePointer (c);
+                const double dry = delayedDry.getSample (c, i);
+                x[i] = ((1.0 - a * bypassWet) * dry + a * bypassWet * x[i]) * b;
+            }
+        }
+    }
+
+    if (settleWasActive)
+    {
+        settleElapsed += n;
+        if (settleElapsed >= settleLatency + settleRamp)
+            settleActive = false;
+    }
+
+    publishGainReductionParameter (n);
+}

@@ -1,0 +1,436 @@
+#include "processor/PluginProcessor.h"
+
+#include "dsp/LevelMath.h"
+#include "dsp/NonFiniteScrub.h"
+
+#include <cmath>
+#include <xmmintrin.h>
+
+namespace
+{
+constexpr double idleThreshold = 1.0e-5;
+constexpr double unityTolerance = 1.0e-6;
+constexpr float limiterActiveDb = 1.5f;
+constexpr int foresightBlock = 512;
+constexpr float stabiliserHeadroomDb = 16.0f;
+constexpr float silenceDb = -60.0f;
+constexpr float maxTransient = 2.0f;
+constexpr double grFadeSeconds = 0.2;
+constexpr float grApplyThreshold = 0.001f;
+
+// Flush-to-zero and denormals-are-zero for the chunk; the caller's word comes back on exit.
+class ScopedFlushToZero
+{
+public:
+    ScopedFlushToZero() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040); }
+    ~ScopedFlushToZero() noexcept { _mm_setcsr (saved); }
+
+private:
+    unsigned int saved;
+};
+
+juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
+{
+    const auto q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int floorMod256 (juce::int64 b) noexcept
+{
+    return (int) (((b % 256) + 256) % 256);
+}
+} // namespace
+
+void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
+{
+    // A. Entry.
+    ScopedFlushToZero ftz;
+    readoutsActiveBefore = std::exchange (readoutsWereActive, false);
+    blockCounter.fetch_add (1, std::memory_order_relaxed);
+
+    if (meterBankResetRequested.exchange (false))
+    {
+        // The meter bank and the group loudness reset here as they join.
+    }
+
+    dsp::scrubNonFinite (chunk);
+    const int inputChannels = juce::jmin (getTotalNumInputChannels(), chunk.getNumChannels());
+    if (! chunk.hasBeenCleared())
+        for (int c = inputChannels; c < chunk.getNumChannels(); ++c)
+            chunk.clear (c, 0, chunk.getNumSamples());
+
+    const int n = chunk.getNumSamples();
+    if (n == 0)
+        return;
+
+    trackTransport (n);
+
+    if (resetRequested.load() != 0 && resetRequested.exchange (0) != 0)
+        resetDsp();
+
+    // Key Link is off: no link delay.
+    constexpr int linkDelay = 0;
+
+    // B. Transport, idle gate and input metering.
+    bool playing = false;
+    bool hasPosition = false;
+    timelineValid = false;
+    double tempo = 0.0;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto info = head->getPosition())
+        {
+            playing = info->getIsPlaying();
+            if (const auto samples = info->getTimeInSamples())
+            {
+                timelineValid = hasPosition = true;
+                timelinePosition = *samples + chunkOffset;
+            }
+            if (const auto bpm = info->getBpm())
+                tempo = *bpm;
+        }
+    }
+    hostTempo.store (tempo, std::memory_order_relaxed);
+
+    bool active = playing;
+    if (! playing && ! chunk.hasBeenCleared())
+    {
+        double peak = 0.0;
+        for (int c = 0; c < chunk.getNumChannels(); ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (chunk.getReadPointer (c), n);
+            peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+        }
+        active = peak > idleThreshold;
+    }
+    if (! hasPosition)
+        active = true;
+
+    // The meter bank and the readout meter restart here when audio resumes, as they join.
+    metersActive = active;
+
+    readoutResetRequested.exchange (false);
+    const float bypassTarget = mirrors.bypass.load (std::memory_order_relaxed) > 0.5f ? 0.0f : 1.0f;
+
+    // C. Parameter snapshot.
+    if (snapshotPending)
+    {
+        bypassWet = bypassTarget;
+        gainRamp.jumpTo (levelmath::dbToGain (slotValue (ParamSmootherBank::gain)));
+        k47TrimRamp8x.setCurrentAndTarget (levelmath::dbToGain (slotValue (ParamSmootherBank::k47Trim)));
+        k47MatchRamp8x.setCurrentAndTarget (1.0);
+        k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-slotValue (ParamSmootherBank::k48Trim)));
+        k48MatchRamp.setCurrentAndTarget (1.0);
+
+        currentFlavor = juce::jlimit (0, 2, (int) std::lround (mirrors.flavor.load (std::memory_order_relaxed)));
+        clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive), currentFlavor);
+        clipper.snapDrive();
+        driveRamp.setCurrentAndTarget ((float) clipper.currentDriveGain());
+
+        const bool k47On = mirrors.k47In.load (std::memory_order_relaxed) > 0.5f;
+        const bool k48On = mirrors.k48In.load (std::memory_order_relaxed) > 0.5f;
+        if (k47On && ! k47Switch.getState())
+        {
+            peakDetector.reset();
+            sustainFollower.reset();
+            slopeDetector.reset();
+            ceilingLimiter.resetPeak();
+        }
+        if (k48On && ! k48Switch.getState())
+            clipper.reset();
+        k47Switch.setState (k47On);
+        k48Switch.setState (k48On);
+        snapshotPending = false;
+    }
+
+    // D. Bypass state and dry path.
+    if (n > delayedDry.getNumSamples())
+        bypassWet = bypassTarget;
+
+    const int hold = 0;
+    const bool outputTransition = bypassWet != (double) bypassTarget || bypassTarget < 1.0f;
+
+    if ((int) channelIndexList.size() != juce::jmax (1, inputChannels))
+    {
+        channelIndexList.resize ((size_t) juce::jmax (1, inputChannels));
+        for (size_t i = 0; i < channelIndexList.size(); ++i)
+            channelIndexList[i] = (int) i;
+    }
+
+    dryDelay.write (chunk, channelIndexList, n);
+
+    if (bypassTarget == 0.0f && bypassWet <= 0.0)
+    {
+        measureInputLevels (chunk, n, inputChannels);
+        dryDelay.read (chunk, channelIndexList, n);
+        publishGainReductionParameter (n);
+        return;
+    }
+
+    {
+        juce::AudioBuffer<double> dryView (delayedDry.getArrayOfWritePointers(), delayedDry.getNumChannels(), 0, n);
+        dryDelay.read (dryView, channelIndexList, n);
+    }
+
+    // E. Gain and engine K47 In.
+    const float gTarget = levelmath::dbToGain (slotValue (ParamSmootherBank::gain));
+    float m0 = k47Switch.getValue();
+    float m1 = k47Switch.advance (mirrors.k47In.load (std::memory_order_relaxed) > 0.5f, n, [this] { engageK47(); });
+    if (engageHold > 0)
+    {
+        if (mirrors.k47In.load (std::memory_order_relaxed) > 0.5f)
+        {
+            k47Switch.setValue (m0);
+            m1 = m0;
+            engageHold = juce::jmax (0, engageHold - n);
+        }
+        else
+        {
+            engageHold = 0;
+        }
+    }
+
+    const bool ramping = m0 < 1.0f || m1 < 1.0f;
+    const bool k47Off = m0 <= 0.0f && m1 <= 0.0f;
+
+    // Per-sample gains come from the smoother while Gain moves in a short piece.
+    const float* perSampleGain = nullptr;
+    float gainBefore = gainRamp.current;
+    std::array<float, ParamSmootherBank::maxPiece> smoothedGain {};
+    if (smootherBank.isPrepared() && smootherBank.slotMoves (ParamSmootherBank::gain) && n <= ParamSmootherBank::maxPiece)
+    {
+        const auto& slot = smootherBank.getSlot (ParamSmootherBank::gain);
+        for (int i = 0; i < n; ++i)
+            smoothedGain[(size_t) i] = (float) slot.values[(size_t) i];
+        perSampleGain = smoothedGain.data();
+        gainBefore = (float) slot.previousOutput;
+        gainRamp.jumpTo (levelmath::dbToGain (smootherBank.currentValue (ParamSmootherBank::gain)));
+    }
+    else
+    {
+        gainBefore = gainRamp.current;
+        if (gainRamp.begin (gTarget, n))
+            perSampleGain = gainRamp.values.data();
+    }
+    const bool constantGain = perSampleGain == nullptr;
+    const double currentGain = gainRamp.current;
+    const bool unity = constantGain && std::abs (currentGain - 1.0) <= unityTolerance;
+
+    if (k47Off)
+        measureInputLevels (chunk, n, inputChannels);
+
+    // LFE channels take the Gain at the base rate.
+    if (! roleMap.lfeChannels.empty() && ! unity && linkDelay < 1)
+    {
+        for (int c : roleMap.lfeChannels)
+        {
+            if (c >= inputChannels)
+                continue;
+            double* x = chunk.getWritePointer (c);
+            if (constantGain)
+            {
+                const double g0 = 1.0 + (currentGain - 1.0) * m0;
+                const double g1 = 1.0 + (currentGain - 1.0) * m1;
+                if (ramping)
+                    for (int i = 0; i < n; ++i)
+                        x[i] *= g0 + (g1 - g0) * (double) i / (double) n;
+                else
+                    juce::FloatVectorOperations::multiply (x, currentGain, n);
+            }
+            else
+            {
+                double m = m0;
+                const double dm = (double) (m1 - m0) / n;
+                for (int i = 0; i < n; ++i, m += dm)
+                    x[i] *= ((double) perSampleGain[i] - 1.0) * m + 1.0;
+            }
+        }
+    }
+
+    wetDelay.write (chunk, roleMap.lfeChannels, n);
+    const int N = oversampler.processUp (chunk, n);
+    auto& up = oversampler.getOversampledBuffer();
+    const int upChannels = up.getNumChannels();
+
+    // F. K47 In dry copy and the Gain at 8x.
+    if (ramping)
+    {
+        auto& dry = k47Crossfade.getDryBuffer();
+        for (int c = 0; c < juce::jmin (upChannels, dry.getNumChannels()); ++c)
+            std::copy_n (up.getReadPointer (c), N, dry.getWritePointer (c));
+    }
+
+    if (! unity)
+    {
+        for (int c = 0; c < juce::jmax (inputChannels, upChannels); ++c)
+        {
+            if (roleMap.isLfe (c))
+                continue;
+
+            if (constantGain)
+            {
+                if (c < upChannels)
+                    juce::FloatVectorOperations::multiply (up.getWritePointer (c), currentGain, N);
+                if (c < inputChannels && ! chunk.hasBeenCleared())
+                    juce::FloatVectorOperations::multiply (chunk.getWritePointer (c), currentGain, n);
+            }
+            else
+            {
+                if (c < upChannels)
+                {
+                    double* y = up.getWritePointer (c);
+                    double previous = gainBefore;
+                    for (int j = 0; j < n; ++j)
+                    {
+                        const double g = perSampleGain[j];
+                        for (int k = 1; k <= Oversampler::factor; ++k)
+                            y[j * Oversampler::factor + k - 1] *= previous + (g - previous) * k / Oversampler::factor;
+                        previous = g;
+                    }
+                }
+                if (c < inputChannels)
+                {
+                    double* x = chunk.getWritePointer (c);
+                    for (int i = 0; i < n; ++i)
+                        x[i] *= perSampleGain[i];
+                }
+            }
+        }
+    }
+
+    if (! k47Off)
+        measureInputLevels (chunk, n, inputChannels);
+
+    runK47 (chunk, n, m0, m1, ramping, k47Off);
+    runK48AndOutput (chunk, n, m0, m1, bypassTarget, outputTransition, hold);
+}
+
+void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0, float m1, bool ramping, bool)
+{
+    auto& up = oversampler.getOversampledBuffer();
+    const int N = Oversampler::factor * n;
+    const int upChannels = up.getNumChannels();
+    const double fs = currentSampleRate;
+    const float ceiling = slotValue (ParamSmootherBank::ceiling);
+
+    // G. Peak limiter at 8x.
+    if ((int) detectorPeakBuffer.size() < N)
+        detectorPeakBuffer.resize ((size_t) N); // only when a chunk exceeds the prepared size
+    std::fill_n (detectorPeakBuffer.begin(), N, 0.0);
+    for (int c : roleMap.nonLfeChannels)
+    {
+        if (c >= upChannels)
+            continue;
+        const double* y = up.getReadPointer (c);
+        for (int i = 0; i < N; ++i)
+            detectorPeakBuffer[(size_t) i] = juce::jmax (detectorPeakBuffer[(size_t) i], std::abs (y[i]));
+    }
+
+    peakDetector.setParameters (slotValue (ParamSmootherBank::grip) / 100.0f, ceiling);
+    float* grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
+    peakDetector.process (up, N, grOut);
+
+    // H. Stabiliser.
+    const float composure = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::composure) / 100.0f);
+    const float foresight = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::foresight) / 100.0f);
+    const float energy = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::energy) / 100.0f);
+    sustainFollower.setComposure (composure);
+    driftGenerator.setEnergy (energy);
+    const double stepSeconds = (double) stepLength8x / (Oversampler::factor * fs);
+    const float limiterPeak = peakDetector.peakGainReduction();
+
+    if (! timelineValid || timelinePosition != blockAccumulatorExpected)
+        slopeDetector.clearBlockMean();
+    blockAccumulatorExpected = timelineValid ? timelinePosition + n : std::numeric_limits<juce::int64>::min();
+
+    juce::int64 blockIndex = timelineValid ? floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
+    juce::int64 nextBoundary = timelineValid ? (blockIndex * foresightBlock - timelinePosition) * Oversampler::factor : N;
+
+    const float fadeStep = (float) (1.0 / (fs * grFadeSeconds * Oversampler::factor));
+    float e = stepGr;
+    int followerFrom = 0;
+
+    for (int i = 0; i < N; ++i)
+    {
+        if (i == nextBoundary)
+        {
+            foresightRing[(size_t) floorMod256 (blockIndex)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            ++blockIndex;
+            nextBoundary += foresightBlock * Oversampler::factor;
+        }
+
+        slopeDetector.push (detectorPeakBuffer[(size_t) i]);
+        stepDetectorMax = juce::jmax (stepDetectorMax, grOut != nullptr ? grOut[i] : limiterPeak);
+
+        if (stepCounter >= stepLength8x)
+        {
+            stepCounter = 0;
+            const int s = i / Oversampler::factor + 1;
+            loudnessFollower.process (chunk, followerFrom, s - followerFrom);
+            followerFrom = s;
+            loudnessFollower.adaptTau ((float) slopeDetector.longSlopeDbPerSecond(), foresight);
+            const float loud = loudnessFollower.loudnessLufs();
+            const float fast = loudnessFollower.fastLevelDb();
+            const float fastGr = stepDetectorMax;
+            stepDetectorMax = 0.0f;
+            const float transient = juce::jmin (slopeDetector.takeStepMean (foresight), maxTransient);
+
+            float target = 0.0f;
+            if (fast >= silenceDb)
+            {
+                const float drift = driftGenerator.next (0.0f, stepSeconds);
+                target = juce::jmax (0.0f, juce::jmax (0.0f, loud + stabiliserHeadroomDb - ceiling) + drift + transient);
+            }
+            previousStepGr = stepGr;
+            stepGr = sustainFollower.step (fastGr, target);
+        }
+
+        const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
+        e = own;
+
+        if (grFadeProgress < 1.0f)
+        {
+            grFadeProgress = juce::jmin (1.0f, grFadeProgress + fadeStep);
+            e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
+        }
+
+        if (e > grApplyThreshold)
+        {
+            const double g = -e <= levelmath::muteDb ? 0.0 : std::pow (10.0, -(double) e / 20.0);
+            for (int c : roleMap.nonLfeChannels)
+                if (c < upChannels)
+                    up.getWritePointer (c)[i] *= g;
+        }
+
+        ++stepCounter;
+    }
+
+    loudnessFollower.process (chunk, followerFrom, n - followerFrom);
+    lastAppliedGr = e;
+    // Key Link publishes its blocks here.
+
+    stabiliserGr = e;
+    grNow.store (-e, std::memory_order_relaxed);
+
+    const float f = limiterPeak;
+    float previousPeak = grPeak.load (std::memory_order_relaxed);
+    while (f > previousPeak && ! grPeak.compare_exchange_weak (previousPeak, f))
+    {
+    }
+    heldLimiterGr = f;
+    // The meter bank's gain-reduction hold runs here as it joins.
+
+    if (limiterPeak > limiterActiveDb)
+        limiterHoldCount = limiterHoldLength;
+    else
+        limiterHoldCount = juce::jmax (0, limiterHoldCount - n);
+    limiterActiveFlag = limiterHoldCount > 0;
+    limiterActive.store (limiterActiveFlag, std::memory_order_relaxed);
+    peakDetector.clearPeakGainReduction();
+
+    // I. Ceiling and K47 In.
+    ceilingLimiter.setThresholdDb (ceiling);
+    ceilingLimiter.process (up, N);
+    if (ramping)
+        k47Crossfade.mix (up, N, upChannels, m0, m1);
+}
