@@ -13,7 +13,7 @@ namespace
 {
 struct Folder
 {
-    Folder() : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tidewell-fs-", "", false))
+    Folder() : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tidewell-fs-" + juce::Uuid().toString()))
     {
         root.createDirectory();
     }

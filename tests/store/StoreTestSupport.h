@@ -17,7 +17,7 @@ namespace storetest
 struct TempFolder
 {
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tidewell-store-", "", false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tidewell-store-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
