@@ -55,10 +55,10 @@ std::unique_ptr<juce::XmlElement> documentFor (const ValueRecord& record)
 
 std::string xmlTextOf (const juce::File& file)
 {
-    const auto block = readBytes (file);
-    if (block.getSize() < 9)
+    const auto bytes = readBytes (file);
+    if (bytes.size() < 9)
         return {};
-    return std::string ((const char*) block.getData() + 8, block.getSize() - 9);
+    return bytes.substr (8, bytes.size() - 9);
 }
 
 void replaceAll (std::string& s, const std::string& from, const std::string& to)
@@ -74,9 +74,9 @@ void rewriteInPlaceUnnoticeably (const juce::File& file, char from, char to)
 {
     const auto before = platform::getFileAttributes (file);
     auto block = readBytes (file);
-    auto* bytes = static_cast<char*> (block.getData());
+    auto* bytes = block.data();
     bool changed = false;
-    for (size_t i = block.getSize(); i-- > 8;)
+    for (size_t i = block.size(); i-- > 8;)
         if (bytes[i] == from)
         {
             bytes[i] = to;
@@ -89,7 +89,7 @@ void rewriteInPlaceUnnoticeably (const juce::File& file, char from, char to)
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk());
         out.setPosition (0);
-        out.write (block.getData(), block.getSize());
+        out.write (block.data(), block.size());
     }
 
     const timespec times[2] = { { before.modifiedMs / 1000, (long) (before.modifiedMs % 1000) * 1000000L },

@@ -42,8 +42,7 @@ std::string unescape (const std::string& s)
 std::vector<CheckedEntry> checkPresetFile (const juce::File& file)
 {
     std::vector<CheckedEntry> entries;
-    const auto block = readBytes (file);
-    const std::string bytes ((const char*) block.getData(), block.getSize());
+    const auto bytes = readBytes (file);
 
     if (bytes.size() < 9)
     {

@@ -45,11 +45,12 @@ struct TempFolder
     juce::File folder;
 };
 
-inline juce::MemoryBlock readBytes (const juce::File& file)
+/** As a string: JUCE compares two empty memory blocks with memcmp on null pointers. */
+inline std::string readBytes (const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
-    return block;
+    return block.isEmpty() ? std::string() : std::string ((const char*) block.getData(), block.getSize());
 }
 
 inline void writeBytes (const juce::File& file, const void* data, size_t size)
