@@ -1,0 +1,171 @@
+#include "store/SettingsFiles.h"
+
+#include "platform/Platform.h"
+#include "processor/Identifiers.h"
+
+namespace k4748p
+{
+namespace
+{
+constexpr int globalSaveDelayMs = 200;
+constexpr int preferencesSaveDelayMs = 3000;
+
+juce::File applicationDataFolder()
+{
+    const auto result = platform::specialFolder (platform::SpecialFolder::userApplicationData);
+    return result.ok() ? result.folder : juce::File();
+}
+
+juce::File productFolderIn (const juce::File& appData)
+{
+    return appData.getChildFile (ids::makerName).getChildFile (ids::productFolderName);
+}
+
+juce::PropertiesFile::Options makeOptions (const juce::String& applicationName, const juce::String& suffix, int saveDelayMs)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = suffix;
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = saveDelayMs;
+
+    // An absolute folder name takes JUCE's Linux default (~/<folder>) out of play.
+    const auto folder = settingsFolder();
+    if (folder == juce::File())
+        options.doNotSave = true;
+    else
+        options.folderName = folder.getFullPathName();
+
+    return options;
+}
+
+juce::File fileOf (const juce::PropertiesFile::Options& options)
+{
+    if (! juce::File::isAbsolutePath (options.folderName))
+        return {};
+    return options.getDefaultFile();
+}
+} // namespace
+
+juce::File settingsFolder()
+{
+    const auto appData = applicationDataFolder();
+    if (appData == juce::File())
+        return {};
+    return productFolderIn (appData).getChildFile (ids::settingsFolderName);
+}
+
+juce::File makeSettingsFile (const juce::String& folderName, const juce::String& applicationName)
+{
+    const auto appData = applicationDataFolder();
+    if (appData == juce::File() || folderName.isEmpty() || applicationName.isEmpty())
+        return {};
+
+    // The folder name is relative to the application-data folder and may not leave it.
+    if (juce::File::isAbsolutePath (folderName) || folderName.contains (".."))
+        return {};
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ids::settingsSuffix;
+    options.folderName = appData.getChildFile (folderName).getFullPathName();
+    return options.getDefaultFile();
+}
+
+juce::PropertiesFile::Options makeGlobalSettingsOptions()
+{
+    return makeOptions (ids::globalSettingsName, ids::settingsSuffix, globalSaveDelayMs);
+}
+
+juce::PropertiesFile::Options makePreferencesOptions()
+{
+    return makeOptions (ids::preferencesName, "." + ids::settingsSuffix, preferencesSaveDelayMs);
+}
+
+juce::File globalSettingsFile()
+{
+    return fileOf (makeGlobalSettingsOptions());
+}
+
+juce::File preferencesFile()
+{
+    return fileOf (makePreferencesOptions());
+}
+
+juce::File presetsSettingsFile()
+{
+    const auto folder = settingsFolder();
+    if (folder == juce::File())
+        return {};
+    return folder.getChildFile (ids::presetsSettingsName + "." + ids::settingsSuffix);
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::PropertiesFile::Options& options)
+{
+    const auto file = fileOf (options);
+    auto settings = std::make_unique<juce::PropertiesFile> (file, options);
+
+    if (! settings->isValidFile())
+    {
+        // JUCE would read the damaged file as empty and then save the empty set over it.
+        auto readOnly = options;
+        readOnly.doNotSave = true;
+        settings = std::make_unique<juce::PropertiesFile> (file, readOnly);
+    }
+
+    return settings;
+}
+
+bool canSave (const juce::PropertiesFile& settings)
+{
+    // A file that exists but did not load stays invalid when opened again.
+    return settings.isValidFile() && settings.getFile().getFullPathName().isNotEmpty() && ! settings.getFile().isDirectory();
+}
+
+bool storeSetting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value)
+{
+    const juce::ScopedLock lock (settings.getLock());
+
+    if (settings.containsKey (key) && settings.getValue (key) == value.toString())
+        return true;
+
+    if (! canSave (settings))
+        return false;
+
+    settings.setValue (key, value);
+
+    if (settings.saveIfNeeded())
+        return true;
+
+    settings.setNeedsToBeSaved (false);
+    return false;
+}
+
+int readGlobalInt (const juce::String& key, int fallback)
+{
+    const auto settings = openSettingsFile (makeGlobalSettingsOptions());
+    return settings->getIntValue (key, fallback);
+}
+
+bool writeGlobalInt (const juce::String& key, int value)
+{
+    const auto settings = openSettingsFile (makeGlobalSettingsOptions());
+    return storeSetting (*settings, key, value);
+}
+
+int readHelpLineSetting()
+{
+    const auto value = readGlobalInt (ids::tooltipOnKey, 0);
+    return (unsigned int) value > 1u ? 0 : value;
+}
+
+int readWheelSetting()
+{
+    const auto value = readGlobalInt (ids::wheelOnKey, 1);
+    return (unsigned int) value > 1u ? 1 : value;
+}
+
+} // namespace k4748p
