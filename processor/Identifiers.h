@@ -45,6 +45,12 @@ inline const juce::String parameterElement { "PARAM" };
 inline const juce::String extraElement { "EXTRA" };
 inline const juce::String editorWidthKey { "nv_k4748_wwidth" };
 inline const juce::String presetNameKey { "nv_k4748_presetname" };
+inline const juce::String presetNoteKey { "nv_k4748_presetnote" };
+inline const juce::String presetTagsKey { "nv_k4748_presettags" };
+inline const juce::String versionCodeKey { "nv_k4748_versioncode" };
+inline const juce::String formatAttribute { "fmt" };
+inline const juce::String idAttribute { "id" };
+inline const juce::String valueAttribute { "value" };
 
 //==============================================================================
 // EXTRA entries.
