@@ -9,7 +9,7 @@ namespace k4748p
 {
 namespace
 {
-juce::StringArray splitKeepingEmpty (const juce::String& path, juce_wchar separator)
+juce::StringArray splitKeepingEmpty (const juce::String& path, juce::juce_wchar separator)
 {
     juce::StringArray pieces;
     int start = 0;

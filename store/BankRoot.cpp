@@ -1,8 +1,9 @@
 #include "store/BankRoot.h"
 
 #include "processor/Identifiers.h"
-
-#include <cmath>
+#include "store/BankFolders.h"
+#include "store/PresetFile.h"
+#include "store/SafeWrite.h"
 
 namespace k4748p
 {
@@ -13,9 +14,11 @@ const juce::String missingRootMessage { "The preset bank has no place: no Docume
 const juce::String defaultIsFolderMessage { "The Default is a folder. Remove it." };
 const juce::String defaultLockedMessage { "The Default is locked. Unlock it." };
 const juce::String defaultWriteFailedMessage { "Cannot write the Default to the bank." };
+const juce::String windowOnlyNote { "Window size only - no startup sound is stored here yet. Save over this preset to set one." };
 
 juce::File computeAndCreateRoot()
 {
+    setDefaultPresetLocator (&getDefaultPresetFile);
     auto root = bankRootFor (platform::specialFolder (platform::SpecialFolder::documents));
 
     // A failure here is reported by the first write, which creates the folder again.
@@ -31,18 +34,11 @@ const juce::File& processRoot()
     return root;
 }
 
-// Rounds half to the even neighbour whatever the caller's rounding mode is.
-double roundHalfToEven (double x)
-{
-    const auto lower = std::floor (x);
-    const auto fraction = x - lower;
-
-    if (fraction > 0.5)
-        return lower + 1.0;
-    if (fraction < 0.5)
-        return lower;
-    return std::fmod (lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
+// The writer's Default rules need to know where the Default is, before any other bank call.
+[[maybe_unused]] const bool locatorInstalled = [] {
+    setDefaultPresetLocator (&getDefaultPresetFile);
+    return true;
+}();
 } // namespace
 
 juce::File bankRootFor (const platform::FolderResult& documents)
@@ -95,31 +91,42 @@ juce::String describeDefaultWriteError (const juce::File& defaultFile)
     return defaultWriteFailedMessage;
 }
 
-int windowWidthFromText (const juce::String& text)
+int readDefaultWindowWidth()
 {
-    const auto value = text.getDoubleValue();
-    if (! std::isfinite (value))
+    const auto defaultFile = getDefaultPresetFile();
+    if (! platform::getFileAttributes (defaultFile).isRegularFile)
         return 0;
-
-    const auto rounded = roundHalfToEven (value);
-    if (rounded < (double) minDefaultWindowWidth || rounded > (double) maxDefaultWindowWidth)
-        return 0;
-
-    return (int) rounded;
+    return readStoredWindowWidth (defaultFile);
 }
 
-int windowWidthFromDocument (const juce::XmlElement& document)
+bool writeDefaultWindowWidth (int width)
 {
-    if (! document.getTagName().equalsIgnoreCase (ids::stateType))
-        return 0;
+    const auto defaultFile = getDefaultPresetFile();
+    if (defaultFile == juce::File())
+        return false;
 
-    for (auto* child : document.getChildIterator())
+    if (platform::getFileAttributes (defaultFile).isRegularFile)
     {
-        if (child->getTagName().equalsIgnoreCase (ids::extraElement) && child->getStringAttribute ("id") == ids::editorWidthKey)
-            return windowWidthFromText (child->getStringAttribute ("value"));
+        return editPresetFile (defaultFile,
+                               [width] (juce::XmlElement& document)
+                               {
+                                   if (! document.getTagName().equalsIgnoreCase (ids::stateType))
+                                       return false;
+                                   setExtraInt (document, ids::editorWidthKey, width);
+                                   return true;
+                               });
     }
 
-    return 0;
+    juce::XmlElement document (ids::stateType);
+    document.setAttribute (ids::formatAttribute, "1");
+    setExtraValue (document, ids::presetNoteKey, windowOnlyNote);
+    setExtraInt (document, ids::editorWidthKey, width);
+
+    if (! getBankRoot().isDirectory() && createFolder (getBankRoot()).isNotEmpty())
+        return false;
+
+    // A folder at the Default's path makes this fail through the writability check.
+    return writePresetXml (defaultFile, document, 0, -1, false);
 }
 
 } // namespace k4748p

@@ -30,13 +30,11 @@ juce::File getDefaultPresetFile();
 /** Why the Default could not be written: a folder there, a locked file, or anything else. */
 juce::String describeDefaultWriteError (const juce::File& defaultFile);
 
-inline constexpr int minDefaultWindowWidth = 721;
-inline constexpr int maxDefaultWindowWidth = 16384; // the larger of 8 x 721 and 16384
+/** The editor width stored in the Default (721 to 16384), or 0. */
+int readDefaultWindowWidth();
 
-/** The width a Default document holds, or 0 (wrong root, no entry, not a number, out of range). */
-int windowWidthFromDocument (const juce::XmlElement& document);
-
-/** A stored width text as the Default's reader takes it: rounded half to even, 0 when out of range. */
-int windowWidthFromText (const juce::String& text);
+/** Stores the width in the Default, changing nothing else in it; with no
+    Default yet, writes one that holds only a note and the width. */
+bool writeDefaultWindowWidth (int width);
 
 } // namespace k4748p

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "processor/Identifiers.h"
+#include "store/SafeWrite.h"
 
 namespace k4748p
 {
@@ -166,6 +167,43 @@ int readWheelSetting()
 {
     const auto value = readGlobalInt (ids::wheelOnKey, 1);
     return (unsigned int) value > 1u ? 1 : value;
+}
+
+void migrateLegacySettingsFiles()
+{
+    const auto appData = applicationDataFolder();
+    if (appData == juce::File())
+        return;
+
+    const auto target = settingsFolder();
+    const auto productFolder = productFolderIn (appData);
+
+    for (const auto& source : { productFolder, productFolder.getParentDirectory() })
+    {
+        if (source.getFullPathName().equalsIgnoreCase (target.getFullPathName()) || ! source.isDirectory())
+            continue;
+
+        // Matching is exact: only this product's own settings files move.
+        juce::Array<juce::File> files;
+        for (const auto& entry : juce::RangedDirectoryIterator (source, false, ids::legacySettingsPattern, juce::File::findFiles))
+            if (entry.getFile().getFileName().startsWith (ids::productName + "_"))
+                files.add (entry.getFile());
+
+        if (files.isEmpty())
+            continue;
+
+        if (! target.isDirectory() && target.createDirectory().failed())
+            return;
+
+        for (const auto& file : files)
+        {
+            const auto destination = target.getChildFile (file.getFileName());
+
+            // Settings already in the target win; the move itself never replaces either.
+            if (! destination.exists())
+                moveFileNoReplace (file, destination);
+        }
+    }
 }
 
 } // namespace k4748p
