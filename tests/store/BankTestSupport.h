@@ -56,8 +56,14 @@ struct AppDataFolder
 /** Writes a file whose parents are created first. */
 inline void writeText (const juce::File& file, const juce::String& text)
 {
+    // Written in place: a temporary beside a 243-byte name would pass the name limit.
     file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithText (text)) << file.getFullPathName();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    out.writeText (text, false, false, nullptr);
+    out.flush();
+    ASSERT_TRUE (out.getStatus().wasOk());
 }
 
 /** What a settings file holds on disk: name to stored text, read from its XML
