@@ -37,7 +37,7 @@ void EditorPreferences::store (const juce::String& key, const juce::var& value)
     {
         const juce::ScopedLock lock (file->getLock());
         file->setValue (key, value);
-        file->saveIfNeeded();
+        saveSettings (*file);
     }
 }
 
@@ -75,8 +75,8 @@ void EditorPreferences::setSkyTau (float tau)
 
 void EditorPreferences::saveIfNeeded()
 {
-    if (file != nullptr && canSave (*file))
-        file->saveIfNeeded();
+    if (file != nullptr && file->needsToBeSaved())
+        saveSettings (*file);
 }
 
 } // namespace k4748p

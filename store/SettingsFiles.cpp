@@ -1,8 +1,11 @@
 #include "store/SettingsFiles.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Platform.h"
 #include "processor/Identifiers.h"
 #include "store/SafeWrite.h"
+
+#include <cerrno>
 
 namespace k4748p
 {
@@ -41,6 +44,57 @@ juce::PropertiesFile::Options makeOptions (const juce::String& applicationName, 
         options.folderName = folder.getFullPathName();
 
     return options;
+}
+
+constexpr int temporaryNameAttempts = 16;
+constexpr unsigned int settingsPermissions = 0644;
+
+// JUCE's own save ignores a short write, so a full disk could cut the file and
+// then rename the stump over it. This writes every byte to an exclusive
+// temporary file, syncs it and only then renames it into place.
+bool writeSettingsXml (const juce::File& file, const juce::StringPairArray& values)
+{
+    juce::XmlElement document ("PROPERTIES");
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", values.getAllKeys()[i]);
+        value->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    const auto text = document.toString();
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return false;
+
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt)
+    {
+        const auto temporary = file.getSiblingFile (file.getFileName() + ".tmp"
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        platform::FileResult result;
+        auto out = platform::ExclusiveFile::create (temporary, result);
+        if (! out.isOpen())
+        {
+            if (result.error == EEXIST)
+                continue;
+            return false;
+        }
+
+        const bool written = out.writeAll (text.toRawUTF8(), text.getNumBytesAsUTF8()).ok() && out.setPermissions (settingsPermissions).ok()
+                             && out.syncToDisk().ok();
+        const bool closed = out.close().ok();
+
+        if (written && closed && platform::replaceByRename (temporary, file).ok())
+        {
+            platform::syncFolder (folder);
+            return true;
+        }
+
+        platform::removeFile (temporary);
+        return false;
+    }
+
+    return false;
 }
 
 juce::File fileOf (const juce::PropertiesFile::Options& options)
@@ -138,11 +192,24 @@ bool storeSetting (juce::PropertiesFile& settings, const juce::String& key, cons
 
     settings.setValue (key, value);
 
-    if (settings.saveIfNeeded())
-        return true;
+    // Saved here, safely; JUCE's pending save is dropped either way.
+    const bool saved = saveSettings (settings);
+    if (! saved)
+        settings.setNeedsToBeSaved (false);
+    return saved;
+}
+
+bool saveSettings (juce::PropertiesFile& settings)
+{
+    const juce::ScopedLock lock (settings.getLock());
+    if (! canSave (settings))
+        return false;
+
+    if (! writeSettingsXml (settings.getFile(), settings.getAllProperties()))
+        return false;
 
     settings.setNeedsToBeSaved (false);
-    return false;
+    return true;
 }
 
 int readGlobalInt (const juce::String& key, int fallback)

@@ -31,6 +31,9 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::PropertiesFi
 /** Whether the file object may write over what is on disk. */
 bool canSave (const juce::PropertiesFile& settings);
 
+/** Saves every byte or nothing: the old file stays whole when a write fails. */
+bool saveSettings (juce::PropertiesFile& settings);
+
 /** Sets the value and saves at once when it changed. On a failed save the
     change is dropped from the pending save, so releasing the object later
     cannot write it behind the caller's back. */
