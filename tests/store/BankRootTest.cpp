@@ -48,6 +48,7 @@ juce::String extraValue (const juce::XmlElement& doc, const juce::String& id)
 // Keeps the bank's Default out of the way of other tests.
 struct DefaultFileGuard
 {
+    DefaultPresetLock lock;
     juce::File file = k4748p::getDefaultPresetFile();
     DefaultFileGuard() { file.deleteRecursively(); }
     ~DefaultFileGuard()

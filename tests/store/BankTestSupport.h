@@ -30,6 +30,14 @@ struct BankFolder
     juce::String key (const juce::String& relative) const { return folder.getFileName() + "/" + relative; }
 };
 
+/** Tests that write the bank's one Default run one at a time, also across
+    the processes a parallel test run starts. */
+struct DefaultPresetLock
+{
+    juce::InterProcessLock lock { "K4748TidewellDefaultTests" };
+    juce::InterProcessLock::ScopedLockType held { lock };
+};
+
 /** Points the application-data folder into a temporary folder for one test. */
 struct AppDataFolder
 {

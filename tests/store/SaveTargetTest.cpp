@@ -16,6 +16,7 @@ std::int64_t timeOf (const juce::File& file)
 
 struct SaveTargets : ::testing::Test
 {
+    DefaultPresetLock lock;
     BankFolder bank;
     juce::File loaded = bank.file ("Pad" + ext);
     juce::File other = bank.file ("Other" + ext);
