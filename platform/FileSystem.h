@@ -96,13 +96,15 @@ FileResult syncFolder (const juce::File& folder);
     as from, so nothing else can be replaced. EEXIST when to is another file. */
 FileResult renameOverSameFile (const juce::File& from, const juce::File& to);
 
-/** What identifies one version of a file: a rewrite in place changes the
-    nanosecond time or the size, a replacement by rename changes the inode. */
+/** What identifies one version of a file: a rewrite in place changes the size
+    or the status-change time (which, unlike the modification time, no program
+    can set back), a replacement by rename changes the inode. */
 struct FileStamp
 {
     bool exists = false;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 

@@ -270,6 +270,7 @@ FileStamp getFileStamp (const juce::File& file)
     stamp.exists = true;
     stamp.size = (std::int64_t) st.st_size;
     stamp.modifiedNs = (std::int64_t) st.st_mtim.tv_sec * 1000000000 + (std::int64_t) st.st_mtim.tv_nsec;
+    stamp.changedNs = (std::int64_t) st.st_ctim.tv_sec * 1000000000 + (std::int64_t) st.st_ctim.tv_nsec;
     stamp.device = (std::uint64_t) st.st_dev;
     stamp.inode = (std::uint64_t) st.st_ino;
     return stamp;

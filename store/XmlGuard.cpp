@@ -509,7 +509,11 @@ std::unique_ptr<juce::XmlElement> decodeBinaryXml (const void* data, std::size_t
     if (length == 0 || (length & 0x80000000u) != 0)
         return nullptr;
 
-    const auto textBytes = std::min ((std::size_t) length, numBytes - binaryHeaderBytes);
+    // A length past the end of the data means a cut-off file: refuse it rather than parse a part.
+    if ((std::size_t) length > numBytes - binaryHeaderBytes)
+        return nullptr;
+
+    const auto textBytes = (std::size_t) length;
     const auto* textStart = bytes + binaryHeaderBytes;
 
     // The parser stops at a zero byte; so does the text it is given here.

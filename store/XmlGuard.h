@@ -26,8 +26,8 @@ std::unique_ptr<juce::XmlElement> parseXmlGuarded (const juce::String& xmlText);
 
 /** The binary form AudioProcessor::copyXmlToBinary writes ("VC2!", a 32-bit
     little-endian length, the text, a zero byte), decoded with the guards.
-    Null unless the magic is right and the length is above 0 with its top bit
-    clear; the text parsed is min (length, numBytes - 8) bytes of valid UTF-8. */
+    Null unless the magic is right and the length is above 0, has its top bit
+    clear and fits in the data; the text, up to any zero byte, must be valid UTF-8. */
 std::unique_ptr<juce::XmlElement> decodeBinaryXml (const void* data, std::size_t numBytes);
 
 } // namespace k4748p
