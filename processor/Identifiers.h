@@ -60,4 +60,29 @@ inline const juce::String linkLagKey { "nv_k47_linklag" };
 inline const juce::String meterRef51Key { "nv_k47_meterref_5_1" };
 inline const juce::String intensityKey { "nv_k48_intensity_s" };
 
+//==============================================================================
+// The bank and the settings files.
+inline const juce::String bankFolderName { "Presets" };
+inline const juce::String defaultPresetName { "Default" };
+inline const juce::String settingsFolderName { "Settings" };
+inline const juce::String settingsSuffix { "settings" };
+inline const juce::String globalSettingsName { "K4748 Tidewell_Globals" };
+inline const juce::String preferencesName { "K4748 Tidewell_Preferences" };
+inline const juce::String presetsSettingsName { "K4748 Tidewell_Presets" };
+inline const juce::String legacySettingsPattern { "K4748 Tidewell_*.settings" };
+
+// Keys of the global settings file.
+inline const juce::String favouritesKey { "favourites" };
+inline const juce::String favouritesMigratedKey { "favourites_migrated" };
+inline const juce::String tooltipOnKey { "tooltip_on" };
+inline const juce::String wheelOnKey { "wheel_on" };
+
+// Keys of the editor preferences file.
+inline const juce::String themeKey { "theme" };
+inline const juce::String intensityOffsetKey { "intensityOffset" };
+inline const juce::String skyTauKey { "skyTau" };
+
+// Key of the old presets settings file, read by the favourites migration.
+inline const juce::String legacyFavouritesKey { "favoritePresets" };
+
 } // namespace ids
