@@ -1,0 +1,113 @@
+#include "SlopeDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double silenceDb = -140.0;
+constexpr double silentLevel = 1.0e-12;
+constexpr double shortLagSeconds = 5.0e-5;
+constexpr double longLagSeconds = 0.005;
+constexpr double attackSeconds = 1.0e-4;
+constexpr double releaseSeconds = 0.005;
+constexpr double shortWeight = 0.5;
+constexpr double longWeight = 0.3;
+constexpr double perMillisecond = 1.0 / 1000.0;
+
+// An input above this is taken as this, so that an infinite peak cannot make the level NaN.
+constexpr double maxInput = 1.0e15;
+} // namespace
+
+void SlopeDetector::prepare (double sampleRate)
+{
+    shortLag = std::max (1, static_cast<int> (std::lround (sampleRate * shortLagSeconds)));
+    longLag = std::max (shortLag + 1, static_cast<int> (std::lround (sampleRate * longLagSeconds)));
+
+    int length = 1;
+
+    while (length < longLag + 1)
+        length <<= 1;
+
+    history.assign (static_cast<size_t> (length), silenceDb);
+    indexMask = length - 1;
+    attackCoeff = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
+    releaseCoeff = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
+    shortScale = sampleRate / shortLag;
+    longScale = sampleRate / longLag;
+    reset();
+}
+
+double SlopeDetector::weighted (double s, double l) noexcept
+{
+    return std::clamp ((std::max (s, 0.0) * shortWeight + std::max (l, 0.0) * longWeight) * perMillisecond,
+                       0.0,
+                       maxWeightedSlope);
+}
+
+void SlopeDetector::push (double x) noexcept
+{
+    if (! (x <= maxInput))
+        x = std::isnan (x) ? 0.0 : maxInput;
+
+    level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
+
+    const double levelDb = level > silentLevel ? std::max (20.0 * std::log10 (level), silenceDb) : silenceDb;
+
+    history[static_cast<size_t> (writeIndex)] = levelDb;
+    shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
+    longSlope = (levelDb - history[static_cast<size_t> ((writeIndex - longLag) & indexMask)]) * longScale;
+    writeIndex = (writeIndex + 1) & indexMask;
+
+    const double h = weighted (shortSlope, longSlope);
+    stepSum += h;
+    ++stepCount;
+    blockSum += h;
+    ++blockCount;
+}
+
+double SlopeDetector::currentSlope() const noexcept
+{
+    return weighted (shortSlope, longSlope);
+}
+
+float SlopeDetector::takeMean (double& sum, int& count, float scale) noexcept
+{
+    const double mean = count > 0 ? sum / count : 0.0;
+    sum = 0.0;
+    count = 0;
+
+    if (! (scale > 0.0f))
+        return 0.0f;
+
+    return static_cast<float> (mean * static_cast<double> (std::min (scale, 1.0f)));
+}
+
+float SlopeDetector::takeStepMean (float scale) noexcept
+{
+    return takeMean (stepSum, stepCount, scale);
+}
+
+float SlopeDetector::takeBlockMean (float scale) noexcept
+{
+    return takeMean (blockSum, blockCount, scale);
+}
+
+void SlopeDetector::clearBlockMean() noexcept
+{
+    blockSum = 0.0;
+    blockCount = 0;
+}
+
+void SlopeDetector::reset() noexcept
+{
+    level = 0.0;
+    shortSlope = 0.0;
+    longSlope = 0.0;
+    writeIndex = 0;
+    stepSum = 0.0;
+    stepCount = 0;
+    blockSum = 0.0;
+    blockCount = 0;
+    std::fill (history.begin(), history.end(), silenceDb);
+}
