@@ -32,7 +32,7 @@ TruePeakInterpolator::Taps TruePeakInterpolator::designTaps() noexcept
     const double norm = besselI0 (kaiserBeta);
     for (int p = 1; p <= phaseCount; ++p)
     {
-        auto& phase = taps[static_cast<size_t> (p - 1)];
+        const auto lane = static_cast<size_t> (p - 1);
         double sum = 0.0;
         for (int k = 0; k < tapCount; ++k)
         {
@@ -40,11 +40,11 @@ TruePeakInterpolator::Taps TruePeakInterpolator::designTaps() noexcept
             const double sinc = std::sin (std::numbers::pi * t) / (std::numbers::pi * t);
             const double r = t / halfLength;
             const double window = besselI0 (kaiserBeta * std::sqrt (std::fmax (0.0, 1.0 - r * r))) / norm;
-            phase[static_cast<size_t> (k)] = sinc * window;
-            sum += phase[static_cast<size_t> (k)];
+            taps.byTap[static_cast<size_t> (k)][lane] = sinc * window;
+            sum += sinc * window;
         }
-        for (auto& h : phase)
-            h /= sum;
+        for (auto& row : taps.byTap)
+            row[lane] /= sum;
     }
     return taps;
 }
@@ -69,14 +69,21 @@ double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
         return magnitude;
     }
 
-    double peak = magnitude;
+    std::array<double, lanes> y {};
     const double* history = ring.data() + index;
-    for (const auto& phase : taps)
+    for (int k = 0; k < tapCount; ++k)
     {
-        double y = 0.0;
-        for (int k = 0; k < tapCount; ++k)
-            y += phase[static_cast<size_t> (k)] * history[k];
-        peak = std::fmax (peak, std::fabs (y));
+        const double h = history[k];
+        const auto& row = taps.byTap[static_cast<size_t> (k)];
+        for (int p = 0; p < lanes; ++p)
+            y[static_cast<size_t> (p)] += row[static_cast<size_t> (p)] * h;
+    }
+
+    double peak = magnitude;
+    for (int p = 0; p < phaseCount; ++p)
+    {
+        const double v = std::fabs (y[static_cast<size_t> (p)]);
+        peak = v > peak ? v : peak;
     }
     return peak;
 }
