@@ -1,5 +1,6 @@
 #include "dsp/LoudnessMeter.h"
 
+#include "dsp/ChannelRoleMap.h"
 #include "dsp/MeterMath.h"
 
 #include <algorithm>
@@ -70,6 +71,7 @@ void LoudnessMeter::Side::resetLoudness() noexcept
     blocks.reset();
     gated.reset();
     pushes = 0;
+    blocksSinceGateReset = 0;
     momentary.store (metermath::silenceDb, std::memory_order_relaxed);
     shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
     integrated.store (metermath::silenceDb, std::memory_order_relaxed);
@@ -103,6 +105,8 @@ void LoudnessMeter::prepare (double newSampleRate, double newOversampledRate, co
     }
 
     scratch.assign (static_cast<size_t> (std::max (blockSize, 1)), 0.0);
+    truePeakBlockSize = std::max (blockSize, 1);
+    truePeakOversampler.prepare (sampleRate, truePeakBlockSize, numMeterChannels);
     rangeCounter.prepare (rangeBinWidth, rangeBinCount, LoudnessRange::Percentiles::interpolated);
     grHold.prepare (sampleRate);
     correlator.prepare (sampleRate);
@@ -145,6 +149,7 @@ void LoudnessMeter::applyChannelMode() noexcept
     resetLoudnessRange();
     resetMatch();
     setMatchUnavailable();
+    truePeakOversampler.reset();
     resetTruePeak();
 }
 
@@ -226,8 +231,10 @@ void LoudnessMeter::pushBlock (Side& side, bool isOutput) noexcept
     side.momentary.store (static_cast<float> (metermath::powerToLufs (blocks.meanOfLast (momentaryBlocks))),
                           std::memory_order_relaxed);
 
-    if (blocks.getFill() >= momentaryBlocks)
+    // Gating blocks start anew after an integrated reset, so none holds audio from before it.
+    if (++side.blocksSinceGateReset >= momentaryBlocks)
     {
+        side.blocksSinceGateReset = momentaryBlocks;
         side.gated.add (blocks.meanOfLast (momentaryBlocks));
         if (side.gated.getCount() > 0)
             side.integrated.store (static_cast<float> (side.gated.integrated()), std::memory_order_relaxed);
@@ -309,6 +316,27 @@ void LoudnessMeter::measurePeakAfterTrim (const juce::AudioBuffer<double>& buffe
     peakAfterTrim.raise (bufferPeak (buffer, numSamples));
 }
 
+void LoudnessMeter::measureTruePeak (const juce::AudioBuffer<double>& foldedBuffer, int numSamples) noexcept
+{
+    if (! hasAudio (foldedBuffer, numSamples) || foldedBuffer.getNumChannels() < numMeterChannels)
+        return;
+
+    auto* const* channelData = const_cast<double* const*> (foldedBuffer.getArrayOfReadPointers());
+    const auto& upsampled = truePeakOversampler.getOversampledBuffer();
+    double peak = 0.0;
+    for (int start = 0; start < numSamples; start += truePeakBlockSize)
+    {
+        const int n = std::min (truePeakBlockSize, numSamples - start);
+        // A view into the caller's channels: JUCE keeps the pointers of up to 32 channels inline.
+        const juce::AudioBuffer<double> slice (channelData, numMeterChannels, start, n);
+        const int n8x = truePeakOversampler.processUp (slice, n);
+        for (int c = 0; c < std::min (upsampled.getNumChannels(), numMeterChannels); ++c)
+            peak = std::max (peak, metermath::blockPeak (upsampled.getReadPointer (c), n8x));
+    }
+    metermath::raise (truePeakMax, static_cast<float> (peak));
+    truePeakDb.store (metermath::gainToDb (truePeakMax.load (std::memory_order_relaxed)), std::memory_order_relaxed);
+}
+
 void LoudnessMeter::measureCorrelation (const juce::AudioBuffer<double>& buffer, int numSamples) noexcept
 {
     if (! isEnabled() || ! hasAudio (buffer, numSamples))
@@ -351,6 +379,7 @@ void LoudnessMeter::clear() noexcept
     reset();
     input.resetFilters();
     output.resetFilters();
+    truePeakOversampler.reset();
     timelineIndex = -1;
     timelineSum = 0.0;
     timelineCount = 0;
@@ -369,6 +398,7 @@ void LoudnessMeter::resetIntegrated() noexcept
     for (auto* side : { &input, &output })
     {
         side->gated.reset();
+        side->blocksSinceGateReset = 0;
         side->integrated.store (metermath::silenceDb, std::memory_order_relaxed);
     }
     input.shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);

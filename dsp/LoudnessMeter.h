@@ -6,6 +6,7 @@
 #include "dsp/LoudnessBlockRing.h"
 #include "dsp/LoudnessRange.h"
 #include "dsp/MeterChannels.h"
+#include "dsp/Oversampler.h"
 #include "dsp/StereoCorrelation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -173,6 +174,7 @@ private:
         LoudnessBlockRing blocks;
         GatedLoudness gated;
         int pushes = 0;
+        int blocksSinceGateReset = 0;
         std::atomic<float> momentary { -140.0f };
         std::atomic<float> shortTerm { -140.0f };
         std::atomic<float> integrated { -140.0f };
@@ -198,6 +200,8 @@ private:
     Side output;
     std::vector<double> scratch;
 
+    Oversampler truePeakOversampler;
+    int truePeakBlockSize = 1;
     std::atomic<float> truePeakMax { 0.0f };
     std::atomic<float> truePeakDb { -140.0f };
 

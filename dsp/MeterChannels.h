@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+struct ChannelRoleMap;
+struct SpeakerRoles;
+
 // Which channels of the main bus the meters measure, and how: the non-LFE channels with their
 // BS.1770 weight and channel group, and the LFE channels, which are only peak-metered.
 struct MeterChannels
@@ -21,6 +24,10 @@ struct MeterChannels
     std::vector<double> weights;   // one per measured channel
     std::vector<int> groups;       // one per measured channel
     std::vector<int> lfe;          // LFE channel indices
+
+    /** The role map's non-LFE and LFE channels; side and rear surrounds (Ls, Rs, Lss, Rss, Lrs,
+        Rrs) carry the surround weight, the height channels of the role table form the height group. */
+    static MeterChannels fromRoles (const ChannelRoleMap& roleMap, const SpeakerRoles& roles);
 
     /** Channels 0 .. count-1, all front, weight 1, no LFE. */
     static MeterChannels plain (int count);
