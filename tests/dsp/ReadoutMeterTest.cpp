@@ -186,6 +186,24 @@ TEST (ReadoutMeter, RequestedResetAndNoAllocation)
     EXPECT_FALSE (meter.hasValues());
 }
 
+TEST (ReadoutMeter, HugeSamplesNeverMakeAValueNaN)
+{
+    ReadoutMeter meter;
+    meter.prepare (rate, MeterChannels::plain (2));
+    Programme huge { std::vector<double> (48000, 1.0e150), std::vector<double> (48000, -1.0e300) };
+    huge[0][10] = std::numeric_limits<double>::infinity();
+    huge[1][20] = std::numeric_limits<double>::quiet_NaN();
+    auto tone = metersignals::stereoToneSequence (rate, { { -20.0, 4.0 } });
+    metersignals::feed (huge, chunk, [&] (const juce::AudioBuffer<double>& b, int n) { meter.measureInput (b, n); });
+    feedOutput (meter, huge);
+    feedOutput (meter, tone);
+
+    const auto r = meter.getReadouts();
+    for (const float v : { meter.outputIntegrated(), meter.inputIntegrated(), meter.outputShortTerm(), r.range, r.truePeakHoldDb, r.truePeakMaxDb })
+        EXPECT_TRUE (std::isfinite (v)) << v;
+    EXPECT_NEAR (meter.outputShortTerm(), -20.0f, 0.05f) << "the burst has left the 3 s window";
+}
+
 //==============================================================================
 // The range from counted bins against the range over the sorted values themselves.
 double sortedRange (std::vector<double> values)
