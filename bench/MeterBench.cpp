@@ -1,0 +1,85 @@
+#include "dsp/LoudnessMeter.h"
+#include "dsp/LoudnessRange.h"
+#include "dsp/ReadoutMeter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+// The once-a-second range update with ten hours of short-term values counted.
+void BM_LoudnessRangeUpdate (benchmark::State& state)
+{
+    LoudnessRange range;
+    range.prepare (LoudnessMeter::rangeBinWidth, LoudnessMeter::rangeBinCount, LoudnessRange::Percentiles::interpolated);
+    std::mt19937 random (1);
+    std::normal_distribution<double> programme (-18.0, 5.0);
+    for (int i = 0; i < 36000; ++i)
+    {
+        const double v = programme (random);
+        range.add (v, std::pow (10.0, (v + 0.691) / 10.0));
+    }
+    for (auto _ : state)
+    {
+        range.add (-20.0, 0.01);
+        benchmark::DoNotOptimize (range.compute());
+    }
+}
+BENCHMARK (BM_LoudnessRangeUpdate)->Unit (benchmark::kMicrosecond);
+
+juce::AudioBuffer<double> noise (int channels, int n)
+{
+    juce::AudioBuffer<double> b (channels, n);
+    std::mt19937 random (2);
+    std::normal_distribution<double> white (0.0, 0.1);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i)
+            b.setSample (c, i, white (random));
+    return b;
+}
+
+// One 512-sample stereo block at 48 kHz through the loudness meter's output path.
+void BM_LoudnessMeterOutputBlock (benchmark::State& state)
+{
+    constexpr int block = 512;
+    LoudnessMeter meter;
+    meter.prepare (48000.0, 384000.0, MeterChannels::plain (2), block);
+    const auto buffer = noise (2, block);
+    for (auto _ : state)
+    {
+        meter.measureOutput (buffer, block, -1);
+        meter.measureOutputPeak (buffer, block);
+        meter.measureCorrelation (buffer, block);
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_LoudnessMeterOutputBlock)->Unit (benchmark::kMicrosecond);
+
+// The 5.1 fold-down's true peak, 8x through the oversampler.
+void BM_LoudnessMeterTruePeakBlock (benchmark::State& state)
+{
+    constexpr int block = 512;
+    LoudnessMeter meter;
+    meter.prepare (48000.0, 384000.0, MeterChannels::plain (2), block);
+    const auto buffer = noise (6, block);
+    for (auto _ : state)
+        meter.measureTruePeak (buffer, block);
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_LoudnessMeterTruePeakBlock)->Unit (benchmark::kMicrosecond);
+
+// One 512-sample stereo block through the readout meter's output path (loudness and true peak).
+void BM_ReadoutMeterOutputBlock (benchmark::State& state)
+{
+    constexpr int block = 512;
+    ReadoutMeter meter;
+    meter.prepare (48000.0, MeterChannels::plain (2));
+    const auto buffer = noise (2, block);
+    for (auto _ : state)
+        meter.measureOutput (buffer, block);
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_ReadoutMeterOutputBlock)->Unit (benchmark::kMicrosecond);
+} // namespace
