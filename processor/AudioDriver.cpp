@@ -81,42 +81,7 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     }
     lfeChannel = roleMap.firstLfeChannel();
 
-    // Loudness groups of the readouts: fronts 0, surrounds 1 (weighted), heights 2.
-    readoutGroups.clear();
-    readoutWeights.clear();
-    {
-        using CT = juce::AudioChannelSet::ChannelType;
-        for (int i = 0; i < set.size(); ++i)
-        {
-            const auto type = set.getTypeOfChannel (i);
-            if (type == CT::LFE || type == CT::LFE2)
-                continue;
-
-            int group = 255;
-            switch (type)
-            {
-                case CT::left: case CT::right: case CT::centre: case CT::leftCentre: case CT::rightCentre:
-                    group = 0; break;
-                case CT::leftSurround: case CT::rightSurround: case CT::centreSurround: case CT::leftSurroundSide:
-                case CT::rightSurroundSide: case CT::leftSurroundRear: case CT::rightSurroundRear: case CT::wideLeft:
-                case CT::wideRight:
-                    group = 1; break;
-                case CT::topMiddle: case CT::topFrontLeft: case CT::topFrontCentre: case CT::topFrontRight:
-                case CT::topRearLeft: case CT::topRearCentre: case CT::topRearRight: case CT::topSideLeft:
-                case CT::topSideRight:
-                    group = 2; break;
-                default:
-                    break;
-            }
-            readoutGroups.push_back (group);
-            readoutWeights.push_back (group == 1 ? 1.41f : 1.0f);
-        }
-        while ((int) readoutGroups.size() < roleMap.numNonLfe)
-        {
-            readoutGroups.push_back (0);
-            readoutWeights.push_back (1.0f);
-        }
-    }
+    meterChannels = MeterChannels::fromRoles (roleMap, speakerRoles);
 
     oversampler.prepare (fs, maxBlock, getTotalNumInputChannels());
 
@@ -133,7 +98,9 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     stepLength8x = Oversampler::factor * stepLength;
     stepCounter = 0;
 
-    // The meter bank and Key Link's rings are sized here as they join.
+    meterBank.prepare (fs, fs8, meterChannels, maxBlock);
+
+    // Key Link's rings are sized here as it joins.
     setLatencySamples (baseLatencySamples);
 
     maxChunk = maxBlock;
@@ -141,6 +108,7 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
 
     clipper.prepare (fs8, roleMap.nonLfeChannels);
     clipper.setDriveAndFlavor (mirrors.drive.load(), (int) std::lround (mirrors.flavor.load()));
+    readoutMeter.prepare (fs, meterChannels);
 
     const int oversamplerLatency = oversampler.getLatencySamples();
     wetDelay.prepare (oversamplerLatency, oversamplerLatency, ch, maxBlock);
@@ -197,6 +165,7 @@ void PluginProcessor::releaseResources()
     sustainFollower.reset();
     slopeDetector.reset();
     loudnessFollower.reset();
+    meterBank.clear();
     clipper.reset();
     grNow.store (0.0f);
     grPeak.store (0.0f);
@@ -284,8 +253,10 @@ void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffe
     relinkRequested.store (true);
     readoutsWereActive = false;
     blockCounter.fetch_add (1);
-    meterBankResetRequested.exchange (false);
-    meterResetRequested.exchange (false);
+    if (meterBankResetRequested.exchange (false))
+        meterBank.reset();
+    if (meterResetRequested.exchange (false))
+        meterBank.reset();
 
     const int n = buffer.getNumSamples();
     if (n <= 0)
@@ -483,6 +454,7 @@ void PluginProcessor::resetDspAndLink()
     loudnessFollower.reset();
     driftGenerator.reset();
     clipper.reset();
+    readoutMeter.reset (false);
     wetDelay.reset();
     dryDelay.reset();
     stepCounter = 0;
