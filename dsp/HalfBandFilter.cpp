@@ -225,27 +225,53 @@ bool detectAvx2() noexcept
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
-const bool hasAvx2 = detectAvx2();
 #endif
 
-void interpolateLine (const double* x, int n, const Phases& p, double* out) noexcept
+using Kernel = HalfBandFilter::Kernel;
+
+void interpolateLine (const double* x, int n, const Phases& p, double* out, Kernel k) noexcept
 {
     int done = 0;
 #if TIDEWELL_HALFBAND_X86
-    done = hasAvx2 ? interpolateAvx2 (x, n, p, out) : interpolateSse2 (x, n, p, out);
+    if (k == Kernel::avx2)
+        done = interpolateAvx2 (x, n, p, out);
+    else if (k == Kernel::sse2)
+        done = interpolateSse2 (x, n, p, out);
+#else
+    (void) k;
 #endif
     interpolateScalar (x, done, n, p, out);
 }
 
-void decimateLine (const double* a, const double* b, int n, const Phases& p, double* out) noexcept
+void decimateLine (const double* a, const double* b, int n, const Phases& p, double* out, Kernel k) noexcept
 {
     int done = 0;
 #if TIDEWELL_HALFBAND_X86
-    done = hasAvx2 ? decimateAvx2 (a, b, n, p, out) : decimateSse2 (a, b, n, p, out);
+    if (k == Kernel::avx2)
+        done = decimateAvx2 (a, b, n, p, out);
+    else if (k == Kernel::sse2)
+        done = decimateSse2 (a, b, n, p, out);
+#else
+    (void) k;
 #endif
     decimateScalar (a, b, done, n, p, out);
 }
 } // namespace
+
+HalfBandFilter::Kernel HalfBandFilter::bestKernel() noexcept
+{
+#if TIDEWELL_HALFBAND_X86
+    static const bool hasAvx2 = detectAvx2();
+    return hasAvx2 ? Kernel::avx2 : Kernel::sse2;
+#else
+    return Kernel::scalar;
+#endif
+}
+
+void HalfBandFilter::setKernel (Kernel k) noexcept
+{
+    kernel = std::min (k, bestKernel());
+}
 
 void HalfBandFilter::setCoefficients (const double* newTaps, int count)
 {
@@ -301,7 +327,7 @@ void HalfBandFilter::interpolate (const double* const* input, int numSamples, do
         {
             const int n = std::min (chunkSize, numSamples - start);
             std::memcpy (x, input[c] + start, sizeof (double) * (size_t) n);
-            interpolateLine (x, n, phases, output[c] + 2 * start);
+            interpolateLine (x, n, phases, output[c] + 2 * start, kernel);
             std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t) historyLength);
         }
     }
@@ -330,7 +356,7 @@ void HalfBandFilter::decimate (const double* const* input, int numSamples, doubl
                 b[m] = in[2 * m];
                 a[m] = in[2 * m + 1];
             }
-            decimateLine (a, b, n, phases, output[c] + start);
+            decimateLine (a, b, n, phases, output[c] + start, kernel);
             std::memmove (aStart, aStart + n, sizeof (double) * (size_t) historyLength);
             std::memmove (bStart, bStart + n, sizeof (double) * (size_t) historyLength);
         }

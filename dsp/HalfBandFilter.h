@@ -32,6 +32,21 @@ public:
     const std::vector<double>& getTaps() const noexcept { return taps; }
     int getNumChannels() const noexcept { return numChannels; }
 
+    /** How the sums are run; all give the same results within rounding. */
+    enum class Kernel
+    {
+        scalar,
+        sse2,
+        avx2
+    };
+
+    /** The fastest kernel this CPU runs. */
+    static Kernel bestKernel() noexcept;
+
+    /** Picks a kernel (tests and benchmarks); one the CPU lacks falls back to the best it has. */
+    void setKernel (Kernel k) noexcept;
+    Kernel getKernel() const noexcept { return kernel; }
+
     /** Input samples (up) or output samples (down) handled per pass through the lines. */
     static constexpr int chunkSize = 256;
 
@@ -49,4 +64,5 @@ private:
     std::vector<double> storage;
     std::size_t lineStride = 0;
     int numChannels = 0;
+    Kernel kernel = bestKernel();
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -130,6 +131,70 @@ TEST (Oversampler, DecimatorMatchesADirectConvolution)
         for (int k = 0; k < n; ++k)
             y += h[k] * line[(size_t) k];
         EXPECT_NEAR (out[(size_t) m], y, 1e-13) << m;
+    }
+}
+
+TEST (Oversampler, EveryKernelMatchesLiteralStagesAcrossBlockAndChunkBounds)
+{
+    // A literal reading of each stage: shift the line, sum every tap. Block lengths
+    // straddle the vector widths and the line chunk, and the history must carry over.
+    using Kernel = HalfBandFilter::Kernel;
+    const int counts[3] = { oversamplercoefficients::stage1Taps, oversamplercoefficients::stage2Taps, oversamplercoefficients::stage3Taps };
+    const int blocks[] = { 1, 7, 16, 17, 255, 600, 3, 513 };
+    juce::Random rng (11);
+    int offset = 0;
+    for (int count : counts)
+    {
+        const double* h = oversamplercoefficients::table.data() + offset;
+        offset += count;
+        for (auto kernel : { Kernel::scalar, Kernel::sse2, Kernel::avx2 })
+        {
+            HalfBandFilter stage;
+            stage.setCoefficients (h, count);
+            stage.setKernel (kernel);
+            stage.prepare (1);
+            std::vector<double> upLine ((size_t) count, 0.0), downLine ((size_t) count, 0.0);
+            for (int n : blocks)
+            {
+                std::vector<double> in ((size_t) n), up ((size_t) (2 * n)), down ((size_t) n);
+                for (auto& v : in)
+                    v = rng.nextDouble() * 2 - 1;
+                const double* inPtr = in.data();
+                double* upPtr = up.data();
+                stage.interpolate (&inPtr, n, &upPtr, 1);
+                const double* upRead = up.data();
+                double* downPtr = down.data();
+                stage.decimate (&upRead, 2 * n, &downPtr, 1);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    std::copy_backward (upLine.begin(), upLine.end() - 1, upLine.end());
+                    upLine[0] = in[(size_t) i];
+                    double even = 0, odd = 0;
+                    for (int j = 0; 2 * j + 1 < count; ++j)
+                    {
+                        even += h[2 * j] * upLine[(size_t) j];
+                        odd += h[2 * j + 1] * upLine[(size_t) j];
+                    }
+                    if (count % 2 == 1)
+                        even += h[count - 1] * upLine[(size_t) (count / 2)];
+                    ASSERT_NEAR (up[(size_t) (2 * i)], 2 * even, 1e-13) << count << " taps, block " << n << ", " << i;
+                    ASSERT_NEAR (up[(size_t) (2 * i + 1)], 2 * odd, 1e-13) << count << " taps, block " << n << ", " << i;
+                }
+                for (int m = 0; m < n; ++m)
+                {
+                    for (int t = 0; t < 2; ++t)
+                    {
+                        std::copy_backward (downLine.begin(), downLine.end() - 1, downLine.end());
+                        downLine[0] = up[(size_t) (2 * m + t)];
+                    }
+                    double y = 0;
+                    for (int k = 0; k < count; ++k)
+                        y += h[k] * downLine[(size_t) k];
+                    ASSERT_NEAR (down[(size_t) m], y, 1e-13) << count << " taps, block " << n << ", " << m;
+                }
+            }
+        }
     }
 }
 
