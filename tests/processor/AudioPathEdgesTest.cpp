@@ -193,3 +193,39 @@ TEST (AudioPathEdges, TheLfeChannelTakesTrimTimesDriveNeverAboveUnity)
         EXPECT_NEAR (in.getSample (lfe, in.getNumSamples() - 1), 0.25 * c.gain, 1.0e-4) << c.quorTrim << " " << c.drive;
     }
 }
+
+TEST (AudioPathEdges, HeldDcSettlesAtTheLimiterAndStabiliserEquilibrium)
+{
+    // Grip 0 and Ceiling -1 dB: a held -1 dBFS reads 0.6 dB of limiter overshoot. With no
+    // loudness to follow (the pre-filter removes DC) the stabiliser's target is 0, so its
+    // follower settles where spring and target pull balance: k * 0.6 / (75 w + k), with
+    // w = a + 0.5, k = ((0.5 - 0.4 a) * 2 pi)^2 for Composure a.
+    for (float composure : { 0.0f, 50.0f, 100.0f })
+    {
+        SCOPED_TRACE (composure);
+        auto p = makePrepared (rate, 480);
+        setPlain (*p, ids::k48In, 0.0f);
+        setPlain (*p, ids::grip, 0.0f);
+        setPlain (*p, ids::ceiling, -1.0f);
+        setPlain (*p, ids::energy, 0.0f);
+        setPlain (*p, ids::foresight, 0.0f);
+        setPlain (*p, ids::composure, composure);
+
+        const double level = std::pow (10.0, -1.0 / 20.0);
+        juce::AudioBuffer<double> dc (2, (int) (rate * 12));
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (dc.getWritePointer (c), level, dc.getNumSamples());
+        renderInBlocks (*p, dc, 480);
+
+        const double a = composure / 100.0;
+        const double w = a + 0.5;
+        const double omega = (0.5 - 0.4 * a) * 2.0 * juce::MathConstants<double>::pi;
+        const double k = omega * omega;
+        const double sustained = k * 0.6 / (75.0 * w + k);
+        const double expectedDb = -1.0 - 0.6 - sustained;
+
+        const double outDb = 20.0 * std::log10 (dc.getSample (0, dc.getNumSamples() - 1));
+        EXPECT_NEAR (outDb, expectedDb, 0.003);
+        EXPECT_NEAR (-p->getGainReductionNow(), sustained, 0.003);
+    }
+}
