@@ -22,6 +22,13 @@ constexpr double limiterHoldSeconds = 0.08;
 constexpr double bypassSeconds = 0.03;
 constexpr double rampSeconds = 0.02;
 constexpr int followerStepsPerSecond = 1000;
+
+template <typename From, typename To>
+void convertSamples (const From* in, To* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = (To) in[i];
+}
 } // namespace
 
 //==============================================================================
@@ -215,20 +222,10 @@ void PluginProcessor::processHostBlock (juce::AudioBuffer<SampleType>& buffer)
             const int channels = juce::jmin (buffer.getNumChannels(), floatScratch.getNumChannels());
             floatScratch.setSize (channels, len, false, false, true);
             for (int c = 0; c < channels; ++c)
-            {
-                const float* in = buffer.getReadPointer (c, offset);
-                double* out = floatScratch.getWritePointer (c);
-                for (int i = 0; i < len; ++i)
-                    out[i] = (double) in[i];
-            }
+                convertSamples (buffer.getReadPointer (c, offset), floatScratch.getWritePointer (c), len);
             processSubBlocks (floatScratch, offset);
             for (int c = 0; c < channels; ++c)
-            {
-                const double* in = floatScratch.getReadPointer (c);
-                float* out = buffer.getWritePointer (c, offset);
-                for (int i = 0; i < len; ++i)
-                    out[i] = (float) in[i];
-            }
+                convertSamples (floatScratch.getReadPointer (c), buffer.getWritePointer (c, offset), len);
             // Channels the scratch cannot hold carry nothing.
             for (int c = channels; c < buffer.getNumChannels(); ++c)
                 buffer.clear (c, offset, len);
@@ -271,22 +268,12 @@ void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffe
     {
         const int len = juce::jmin (n - offset, maxChunk);
         for (int c = 0; c < channels; ++c)
-        {
-            const SampleType* in = buffer.getReadPointer (c, offset);
-            double* d = delayedDry.getWritePointer (c);
-            for (int i = 0; i < len; ++i)
-                d[i] = (double) in[i];
-        }
+            convertSamples (buffer.getReadPointer (c, offset), delayedDry.getWritePointer (c), len);
         juce::AudioBuffer<double> view (delayedDry.getArrayOfWritePointers(), channels, 0, len);
         dryDelay.write (view, channelIndexList, len);
         dryDelay.read (view, channelIndexList, len);
         for (int c = 0; c < channels; ++c)
-        {
-            const double* d = delayedDry.getReadPointer (c);
-            SampleType* out = buffer.getWritePointer (c, offset);
-            for (int i = 0; i < len; ++i)
-                out[i] = (SampleType) d[i];
-        }
+            convertSamples (delayedDry.getReadPointer (c), buffer.getWritePointer (c, offset), len);
     }
     for (int c = channels; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, n);
