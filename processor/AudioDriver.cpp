@@ -53,6 +53,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
         prepareDsp (fs, maxBlock);
 
+        dspPrepared = true;
         startTimer (processorTimerId, processorTimerMs);
         smootherBank.prepare (fs);
         resetDsp();
@@ -200,8 +201,8 @@ void PluginProcessor::processHostBlock (juce::AudioBuffer<SampleType>& buffer)
 {
     const juce::ScopedLock sl (getCallbackLock());
     const int n = buffer.getNumSamples();
-    if (n <= 0)
-        return;
+    if (n <= 0 || ! dspPrepared)
+        return; // a host that never prepared gets its audio back untouched
 
     updateBlockClock (n);
     hostBlockLength = n;
@@ -261,6 +262,8 @@ void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffe
 
     updateBlockClock (n);
     dsp::scrubNonFinite (buffer);
+    if (! dspPrepared)
+        return;
 
     // A host bypass delays the audio by the reported latency, like the plug-in's own.
     const int channels = juce::jmin (buffer.getNumChannels(), (int) channelIndexList.size(), delayedDry.getNumChannels());

@@ -260,6 +260,7 @@ private:
     bool readoutsActiveBefore = false; // readoutsWereActive as the current chunk found it
     bool snapshotPending = true;
     bool dspResetRaised = false; // taken by processSubBlocks after a full reset
+    bool dspPrepared = false;
 
     juce::CriticalSection stateLock;
 
