@@ -245,10 +245,6 @@ public:
     /** The current path, name and time become the reference's; the fallback pair stays. */
     void restoreCurrentPresetRef (const LoadedPresetRef& preset);
 
-    /** Raised by a preset load while that Match is on; the meters take it. */
-    bool isBoreaMatchUnavailableRaised() const noexcept { return boreaMatchUnavailableRaised.load (std::memory_order_relaxed); }
-    bool isQuorMatchUnavailableRaised() const noexcept { return quorMatchUnavailableRaised.load (std::memory_order_relaxed); }
-
     //==============================================================================
     // Key Link switch and lag as the host state keeps them (LinkStateAccess.cpp).
     bool getLinkState() const noexcept { return linkOn.load (std::memory_order_relaxed); }
@@ -398,8 +394,8 @@ private:
     SlotSeeder slotSeeder { *this };
 
     void bootstrapDefaultPreset();
+    /** A preset load while a Match is on: the measured difference no longer applies. */
     void raiseMatchUnavailable (bool borea, bool quor) noexcept;
-    std::atomic<bool> boreaMatchUnavailableRaised { false }, quorMatchUnavailableRaised { false };
 
     //==============================================================================
     // DSP members.

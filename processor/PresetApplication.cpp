@@ -76,10 +76,11 @@ k4748p::ValueRecord PluginProcessor::capturePresetForSaving()
 //==============================================================================
 void PluginProcessor::raiseMatchUnavailable (bool borea, bool quor) noexcept
 {
+    // The editor takes the flags and switches that Match off.
     if (borea)
-        boreaMatchUnavailableRaised.store (true, std::memory_order_relaxed);
+        meterBank.setMatchUnavailable();
     if (quor)
-        quorMatchUnavailableRaised.store (true, std::memory_order_relaxed);
+        readoutMeter.setMatchUnavailable();
 }
 
 void PluginProcessor::applyPresetValues (const k4748p::ValueRecord& record)
