@@ -1,5 +1,6 @@
 #include "HostKit.h"
 #include "RawVst3Probe.h"
+#include "../support/DefaultPresetTestLock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ class HostTest : public ::testing::Test
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
+        // A new instance writes the bank's Default when there is none.
+        const juce::InterProcessLock::ScopedLockType defaultLock (testsupport::defaultPresetTestLock());
         juce::String error;
         auto plugin = hostkit::loadPlugin (TIDEWELL_VST3_BUNDLE_PATH, sampleRate, blockSize, error);
         EXPECT_NE (plugin, nullptr) << error;
