@@ -221,7 +221,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     const float* perSampleGain = nullptr;
     float gainBefore = gainRamp.current;
     std::array<float, ParamSmootherBank::maxPiece> smoothedGain {};
-    if (smootherBank.isPrepared() && smootherBank.slotMoves (ParamSmootherBank::gain) && n <= ParamSmootherBank::maxPiece)
+    if (smootherBank.isPrepared() && smootherBank.getSlot (ParamSmootherBank::gain).moving && n <= ParamSmootherBank::maxPiece)
     {
         const auto& slot = smootherBank.getSlot (ParamSmootherBank::gain);
         for (int i = 0; i < n; ++i)

@@ -229,3 +229,40 @@ TEST (AudioPathEdges, HeldDcSettlesAtTheLimiterAndStabiliserEquilibrium)
         EXPECT_NEAR (-p->getGainReductionNow(), sustained, 0.003);
     }
 }
+
+TEST (AudioPathEdges, APresetLoadJumpsTheSmoothersWhereAHostMoveGlides)
+{
+    // A quiet DC through K47 alone follows the Gain; with the engines at rest the output is
+    // DC * gain. A host move glides over tens of milliseconds, a preset load jumps within 5 ms.
+    auto settleAt0dB = []
+    {
+        auto p = makePrepared (rate, 480);
+        setPlain (*p, ids::k48In, 0.0f);
+        setPlain (*p, ids::energy, 0.0f);
+        setPlain (*p, ids::foresight, 0.0f); // a rise must not read as a transient to hold down
+        juce::AudioBuffer<double> dc (2, (int) rate);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (dc.getWritePointer (c), 0.01, dc.getNumSamples());
+        renderInBlocks (*p, dc, 480);
+        return p;
+    };
+    auto outputAfter10ms = [] (PluginProcessor& p)
+    {
+        juce::AudioBuffer<double> dc (2, 480);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (dc.getWritePointer (c), 0.01, dc.getNumSamples());
+        renderInBlocks (p, dc, 480);
+        return dc.getSample (0, 479);
+    };
+    const double target = 0.01 * std::pow (10.0, 6.0 / 20.0);
+
+    auto hostMoved = settleAt0dB();
+    setPlain (*hostMoved, ids::gain, 6.0f);
+    EXPECT_LT (outputAfter10ms (*hostMoved), target - 0.002);
+
+    auto loaded = settleAt0dB();
+    auto record = loaded->capturePreset ("Louder", {});
+    record.values[ids::gain] = 6.0f;
+    loaded->applyPresetKeepingBypass (record, "Louder");
+    EXPECT_NEAR (outputAfter10ms (*loaded), target, 2.0e-4);
+}
