@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -36,6 +37,7 @@ constexpr double quietEnvelopeDb = -40.0; // below this the spring stands still
 constexpr double dampingFactor = 1.8;     // damping ratio 0.9
 constexpr double minPeriodSeconds = 1.0e-4;
 constexpr double lnTenOverTwenty = std::numbers::ln10 / 20.0;
+constexpr double dbPerNeper = 20.0 / std::numbers::ln10; // 20 log10 (x) is log (x) times this: log is the cheaper call
 
 constexpr double vintageKneePositive = 0.89125; // -1 dB
 constexpr double vintageKneeNegative = 0.8414;  // -1.5 dB
@@ -49,6 +51,10 @@ constexpr double vintageFilterTwoQ = 1.4;
 constexpr double sharpFilterOmegaTimesRate = 29395.882459639695; // 2 pi 4678.5 Hz
 constexpr double sharpFilterGainDb = 1.0;
 constexpr double sharpFilterTwoQ = 2.4;
+
+constexpr double ceilingSearchLimit = 4.0; // every curve is above its ceiling here
+constexpr int ceilingSearchSteps = 60;
+constexpr double ceilingSearchMargin = 1.0e-9;
 
 // Inputs beyond this are taken as this; NaN becomes silence.
 constexpr double inputLimit = 1.0e6;
@@ -82,10 +88,18 @@ inline double runFilter (const Clipper::Biquad& f, double x, double& x1, double&
     return y;
 }
 
+// tanh of a non-negative argument from one exponential, which costs half of std::tanh; it
+// differs from it by an ulp of 1, below the rounding of the knee it is added to.
+inline double tanhPositive (double x) noexcept
+{
+    const double u = std::exp (-2.0 * x);
+    return (1.0 - u) / (1.0 + u);
+}
+
 inline double saturate (double a, double knee) noexcept
 {
     const double width = 1.0 - knee;
-    return knee + width * std::tanh ((a - knee) / width);
+    return knee + width * tanhPositive ((a - knee) / width);
 }
 } // namespace
 
@@ -138,6 +152,28 @@ void Clipper::updateCoefficients() noexcept
     // t = (20 log10 (ratio) x 1000 - 1) x f x 0.05 is above 0 beyond the onset and reaches 3 at the cap.
     transientOnsetRatio = std::pow (10.0, 1.0 / (20.0 * transientPerDb));
     transientCapRatio = std::pow (10.0, (maxTransientDb / (transientWeight * transientScale) + 1.0) / (20.0 * transientPerDb));
+
+    ceilingInput = std::numeric_limits<double>::infinity();
+
+    if (currentFlavour != vintage)
+    {
+        // The curves rise monotonically: halve the interval onto the crossing, then step a little
+        // past it so that rounding at the crossing cannot matter.
+        const double c = row.ceiling;
+        double lo = lowestKnee;
+        double hi = ceilingSearchLimit;
+
+        if (shape (hi) >= c)
+        {
+            for (int i = 0; i < ceilingSearchSteps; ++i)
+            {
+                const double mid = 0.5 * (lo + hi);
+                (shape (mid) >= c ? hi : lo) = mid;
+            }
+
+            ceilingInput = hi * (1.0 + ceilingSearchMargin);
+        }
+    }
 
     vintageFilter = designPeaking (vintageFilterOmegaTimesRate / fs, vintageFilterGainDb, vintageFilterTwoQ);
     sharpFilter = designPeaking (sharpFilterOmegaTimesRate / fs, sharpFilterGainDb, sharpFilterTwoQ);
@@ -230,7 +266,7 @@ double Clipper::curveSharp (double x) noexcept
 
     constexpr double width = 1.0 - sharpKnee;
     const double d = (a - sharpKnee) / width;
-    const double y = sharpKnee + width * (std::tanh (d) - std::exp (-d * d) * 0.5 * d * d * d);
+    const double y = sharpKnee + width * (tanhPositive (d) - std::exp (-d * d) * 0.5 * d * d * d);
     return std::clamp (x >= 0.0 ? y : -y, -1.0, 1.0);
 }
 
@@ -376,7 +412,7 @@ void Clipper::processChannel (ChannelState& s,
                     t = maxTransientDb;
                 else if (w > pe * transientOnsetRatio)
                     t = std::min (maxTransientDb,
-                                  (20.0 * std::log10 (w / pe) * transientPerDb - 1.0) * transientWeight * transientScale);
+                                  (std::log (w / pe) * dbPerNeper * transientPerDb - 1.0) * transientWeight * transientScale);
             }
 
             if (t <= s.transientReduction)
@@ -387,7 +423,7 @@ void Clipper::processChannel (ChannelState& s,
             if (s.updatePhase == 0)
             {
                 // The envelope level and the rise are only used here.
-                const double envelopeDb = 20.0 * std::log10 (std::max (minEnvelope, s.envelope));
+                const double envelopeDb = std::log (std::max (minEnvelope, s.envelope)) * dbPerNeper;
 
                 if (envelopeDb > quietEnvelopeDb)
                 {
@@ -396,7 +432,7 @@ void Clipper::processChannel (ChannelState& s,
 
                     if (s.riseFill >= riseLength && w > riseFloor && w > old)
                         s.lastRise =
-                            std::min (maxRiseDb, 20.0 * std::log10 (std::max (minMagnitude, w) / std::max (minMagnitude, old)));
+                            std::min (maxRiseDb, std::log (std::max (minMagnitude, w) / std::max (minMagnitude, old)) * dbPerNeper);
 
                     const double acceleration = levelWeight * (std::max (envelopeDb, 0.0) + s.lastRise - s.position) +
                                                 spring * (t - s.position) - damper * s.velocity;
@@ -427,11 +463,18 @@ void Clipper::processChannel (ChannelState& s,
         channelPeak = std::max (channelPeak, ay);
         clipped += ay > ceiling ? 1 : 0;
 
-        if (ay > lowestKnee)
+        if constexpr (flavourIndex == vintage)
         {
-            if constexpr (flavourIndex == vintage)
+            if (ay > lowestKnee)
                 y = curveVintage (y);
-            else if constexpr (flavourIndex == sharp)
+        }
+        else if (ay >= ceilingInput)
+        {
+            y = std::copysign (ceiling, y);
+        }
+        else if (ay > lowestKnee)
+        {
+            if constexpr (flavourIndex == sharp)
                 y = curveSharp (y);
             else
                 y = curveModern (y);
