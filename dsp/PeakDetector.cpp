@@ -127,13 +127,22 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
 
         fastmath::gainToDbArray (overshoot, overshoot, n);
 
-        for (int i = 0; i < n; ++i)
+        // Two at a time with selects in place of branches, which noise would mispredict.
+        for (int i = 0; i < n; i += 2)
         {
-            const double p = peak[i];
-            const double level = std::min (std::max (overshoot[i], levelmath::floorDb), maxLevelDb);
-            const double d = level - lowerEdgeDb;
-            const double o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : 0.0);
-            overshoot[i] = (p > lowerEdgeLinear && p > silentPeak) ? o : 0.0;
+            using fastmath::Double2;
+            const auto pair = [&] (const double* v) { return Double2{v[i], i + 1 < n ? v[i + 1] : 0.0}; };
+            const Double2 p = pair (peak);
+            const Double2 db = pair (overshoot);
+            const Double2 zero{};
+            const Double2 level = db < levelmath::floorDb ? zero + levelmath::floorDb : (db > maxLevelDb ? zero + maxLevelDb : db);
+            const Double2 d = level - lowerEdgeDb;
+            const Double2 o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : zero);
+            const Double2 result = (p > lowerEdgeLinear && p > silentPeak) ? o : zero;
+            overshoot[i] = result[0];
+
+            if (i + 1 < n)
+                overshoot[i + 1] = result[1];
         }
 
         double smoothed[passLength];
