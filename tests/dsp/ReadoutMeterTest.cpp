@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -270,3 +273,49 @@ TEST (LoudnessRange, BinnedRangeAgreesWithTheSortedValues)
 }
 
 } // namespace
+
+// The block form sums several samples side by side: it must give, bit for bit, what the plain
+// 32-tap sums written here give, and what the sample-by-sample form gives, warm-up included.
+TEST (ReadoutMeter, TruePeakBlocksEqualThePlainSums)
+{
+    const auto taps = TruePeakInterpolator::designTaps();
+    std::mt19937 random (11);
+    std::normal_distribution<double> white (0.0, 0.5);
+    std::vector<double> x (3000);
+    for (auto& v : x)
+        v = white (random);
+
+    std::vector<double> expected (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        double peak = std::fabs (x[i]);
+        if (i >= (size_t) TruePeakInterpolator::warmUpSamples)
+            for (int p = 1; p <= TruePeakInterpolator::phaseCount; ++p)
+            {
+                double y = 0.0;
+                for (int k = 0; k < TruePeakInterpolator::tapCount; ++k)
+                    y += taps.tap (p, k) * (i >= (size_t) k ? x[i - (size_t) k] : 0.0);
+                peak = std::max (peak, std::fabs (y));
+            }
+        expected[i] = peak;
+    }
+
+    TruePeakInterpolator single, blocks;
+    single.reset();
+    blocks.reset();
+    std::vector<double> peaks (x.size(), 0.0);
+
+    // Uneven calls, some of one sample, so that groups and passes end anywhere.
+    for (size_t start = 0, call = 0; start < x.size(); ++call)
+    {
+        const size_t n = std::min (x.size() - start, (size_t) (1 + (call * 37) % 150));
+        blocks.processBlock (x.data() + start, (int) n, peaks.data() + start, taps);
+        start += n;
+    }
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_EQ (peaks[i], expected[i]) << i;
+        ASSERT_EQ (single.process (x[i], taps), expected[i]) << i;
+    }
+}
