@@ -1,5 +1,6 @@
 #include "MeterSignals.h"
 #include "dsp/LoudnessRange.h"
+#include "dsp/MeterMath.h"
 #include "dsp/ReadoutMeter.h"
 #include "support/AllocationCounter.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -318,4 +320,23 @@ TEST (ReadoutMeter, TruePeakBlocksEqualThePlainSums)
         ASSERT_EQ (peaks[i], expected[i]) << i;
         ASSERT_EQ (single.process (x[i], taps), expected[i]) << i;
     }
+}
+
+// The block peak compares in place of fmax: NaN must still count as silence, huge samples as
+// the meters' bound, and the largest magnitude of either sign must win wherever it sits.
+TEST (ReadoutMeter, BlockPeakIsTheLargestMeterableMagnitude)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> x (257, 0.25);
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.25);
+    x[0] = nan;
+    x[200] = -0.75;
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.75);
+    x[256] = 0.9;
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.9);
+    x[17] = -inf;
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), std::fabs (metermath::meterable (-inf)));
+    const double onlyNan[3] = {nan, nan, nan};
+    EXPECT_EQ (metermath::blockPeak (onlyNan, 3), 0.0);
 }
