@@ -1,5 +1,7 @@
 #include "SlopeDetector.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,7 +53,7 @@ void SlopeDetector::push (double x) noexcept
 
     level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
 
-    const double levelDb = level > silentLevel ? std::max (20.0 * std::log10 (level), silenceDb) : silenceDb;
+    const double levelDb = level > silentLevel ? std::max (std::log (level) * fastmath::dbPerNeper, silenceDb) : silenceDb;
 
     history[static_cast<size_t> (writeIndex)] = levelDb;
     shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;

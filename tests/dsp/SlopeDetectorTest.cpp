@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -173,4 +175,41 @@ TEST (SlopeDetector, PushDoesNotAllocate)
     d.takeBlockMean (0.5f);
     d.reset();
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// The detector takes its logarithm inline; this is the plain form with the library's:
+// the attack and release of the level, its dB history, both slopes and the weighted rise.
+TEST (SlopeDetector, MatchesAPlainPerSampleReference)
+{
+    auto d = makeDetector();
+    const double attack = 1.0 - std::exp (-1.0 / (rate8x * 1.0e-4));
+    const double release = 1.0 - std::exp (-1.0 / (rate8x * 0.005));
+    const int shortLag = 19;   // 50 us at 384 kHz
+    const int longLag = 1920;  // 5 ms
+    std::vector<double> history;
+    double level = 0.0;
+    double sum = 0.0;
+    double worstShort = 0.0, worstLong = 0.0;
+
+    for (int i = 0; i < 40000; ++i)
+    {
+        // A level stepping and swelling between silence and +6 dBFS.
+        const double x = (i / 3000) % 5 == 4 ? 0.0 : std::pow (10.0, (-40.0 + 46.0 * std::abs (std::sin (i * 0.0007))) / 20.0);
+        d.push (x);
+
+        level += (x - level) * (x > level ? attack : release);
+        history.push_back (level > 1.0e-12 ? std::max (20.0 * std::log10 (level), -140.0) : -140.0);
+        const auto past = [&] (int lag) { return i >= lag ? history[(size_t) (i - lag)] : -140.0; };
+        const double s = (history.back() - past (shortLag)) * rate8x / shortLag;
+        const double l = (history.back() - past (longLag)) * rate8x / longLag;
+        sum += std::clamp ((std::max (s, 0.0) * 0.5 + std::max (l, 0.0) * 0.3) / 1000.0, 0.0, 6.0);
+
+        worstShort = std::max (worstShort, std::abs (d.shortSlopeDbPerSecond() - s));
+        worstLong = std::max (worstLong, std::abs (d.longSlopeDbPerSecond() - l));
+    }
+
+    // A dB error of 1e-12 becomes 2e-8 dB/s over the short lag.
+    EXPECT_LE (worstShort, 1.0e-7);
+    EXPECT_LE (worstLong, 1.0e-8);
+    EXPECT_NEAR (d.takeStepMean (1.0f), sum / 40000.0, 1.0e-6 * sum / 40000.0);
 }
