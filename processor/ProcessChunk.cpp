@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/LevelMath.h"
 #include "dsp/NonFiniteScrub.h"
 
@@ -372,6 +373,13 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
 
     const float fadeStep = (float) (1.0 / (fs * grFadeSeconds * Oversampler::factor));
     float e = stepGr;
+    bool anyReduction = false;
+    if ((int) stabiliserDb.size() < N)
+    {
+        // Only when a chunk exceeds the prepared size.
+        stabiliserDb.resize ((size_t) N);
+        stabiliserGain.resize ((size_t) N);
+    }
     int followerFrom = 0;
 
     for (int i = 0; i < N; ++i)
@@ -418,15 +426,22 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
         }
 
-        if (e > grApplyThreshold)
-        {
-            const double g = -e <= levelmath::muteDb ? 0.0 : std::pow (10.0, -(double) e / 20.0);
-            for (int c : roleMap.nonLfeChannels)
-                if (c < upChannels)
-                    up.getWritePointer (c)[i] *= g;
-        }
+        // Applied after the loop, converted in one pass.
+        stabiliserDb[(size_t) i] = e > grApplyThreshold ? -(double) e : 0.0;
+        anyReduction = anyReduction || e > grApplyThreshold;
 
         ++stepCounter;
+    }
+
+    if (anyReduction)
+    {
+        fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+        for (int i = 0; i < N; ++i)
+            if (stabiliserDb[(size_t) i] <= levelmath::muteDb)
+                stabiliserGain[(size_t) i] = 0.0;
+        for (int c : roleMap.nonLfeChannels)
+            if (c < upChannels)
+                juce::FloatVectorOperations::multiply (up.getWritePointer (c), stabiliserGain.data(), N);
     }
 
     loudnessFollower.process (chunk, followerFrom, n - followerFrom);
