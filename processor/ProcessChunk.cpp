@@ -379,7 +379,10 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
         // Only when a chunk exceeds the prepared size.
         stabiliserDb.resize ((size_t) N);
         stabiliserGain.resize ((size_t) N);
+        slopeWeighted.resize ((size_t) N);
+        slopeLong.resize ((size_t) N);
     }
+    slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
     int followerFrom = 0;
 
     for (int i = 0; i < N; ++i)
@@ -391,7 +394,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             nextBoundary += foresightBlock * Oversampler::factor;
         }
 
-        slopeDetector.push (detectorPeakBuffer[(size_t) i]);
+        slopeDetector.accumulate (slopeWeighted[(size_t) i]);
         stepDetectorMax = juce::jmax (stepDetectorMax, grOut != nullptr ? grOut[i] : limiterPeak);
 
         if (stepCounter >= stepLength8x)
@@ -400,7 +403,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             const int s = i / Oversampler::factor + 1;
             loudnessFollower.process (chunk, followerFrom, s - followerFrom);
             followerFrom = s;
-            loudnessFollower.adaptTau ((float) slopeDetector.longSlopeDbPerSecond(), foresight);
+            loudnessFollower.adaptTau ((float) slopeLong[(size_t) i], foresight);
             const float loud = loudnessFollower.loudnessLufs();
             const float fast = loudnessFollower.fastLevelDb();
             const float fastGr = stepDetectorMax;

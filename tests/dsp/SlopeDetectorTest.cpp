@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -212,4 +213,41 @@ TEST (SlopeDetector, MatchesAPlainPerSampleReference)
     EXPECT_LE (worstShort, 1.0e-7);
     EXPECT_LE (worstLong, 1.0e-8);
     EXPECT_NEAR (d.takeStepMean (1.0f), sum / 40000.0, 1.0e-6 * sum / 40000.0);
+}
+
+TEST (SlopeDetector, BlockPushMatchesOneSampleAtATime)
+{
+    constexpr double rate8x = 384000.0;
+    SlopeDetector single, block;
+    single.prepare (rate8x);
+    block.prepare (rate8x);
+
+    std::mt19937 rng (77);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<double> levels (20000);
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        // Bursts, silence, steady passages and a few absurd values.
+        const double shape = (i / 1500) % 3 == 0 ? 0.0 : std::pow (10.0, -3.0 * unit (rng));
+        levels[i] = i % 4999 == 0 ? 1.0e20 : shape;
+    }
+
+    std::vector<double> weighted (levels.size()), longSlopes (levels.size());
+    const int sizes[] = { 1, 7, 256, 4096, 33 };
+    size_t at = 0;
+    for (int k = 0; at < levels.size(); ++k)
+    {
+        const int n = (int) std::min<size_t> ((size_t) sizes[k % 5], levels.size() - at);
+        block.pushBlock (levels.data() + at, n, weighted.data() + at, longSlopes.data() + at);
+        for (int i = 0; i < n; ++i)
+        {
+            single.push (levels[at + (size_t) i]);
+            block.accumulate (weighted[at + (size_t) i]);
+            ASSERT_NEAR (longSlopes[at + (size_t) i], single.longSlopeDbPerSecond(), 1.0e-6 * (1.0 + std::abs (single.longSlopeDbPerSecond())))
+                << at + (size_t) i;
+        }
+        at += (size_t) n;
+        EXPECT_NEAR (block.takeStepMean (1.0f), single.takeStepMean (1.0f), 1.0e-6f);
+    }
+    EXPECT_NEAR (block.takeBlockMean (1.0f), single.takeBlockMean (1.0f), 1.0e-6f);
 }
