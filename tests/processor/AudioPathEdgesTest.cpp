@@ -266,3 +266,41 @@ TEST (AudioPathEdges, APresetLoadJumpsTheSmoothersWhereAHostMoveGlides)
     loaded->applyPresetKeepingBypass (record, "Louder");
     EXPECT_NEAR (outputAfter10ms (*loaded), target, 2.0e-4);
 }
+
+TEST (AudioPathEdges, AFlavourChangeFadesOutSwitchesAndFadesBackIn)
+{
+    // K47 out, so engine K48 sees the round trip of a -6 dBFS sine; Drive 18 clips it hard.
+    constexpr int block = 48; // 1 ms
+    auto p = makePrepared (rate, block);
+    setPlain (*p, ids::k47In, 0.0f);
+    setPlain (*p, ids::drive, 18.0f);
+    setPlain (*p, ids::flavor, 1.0f);
+
+    auto sine = makeSine<double> (2, (int) rate, rate, 1000.0, 0.5);
+    auto msPeak = [&] (int ms)
+    {
+        juce::AudioBuffer<double> piece (2, block);
+        for (int c = 0; c < 2; ++c)
+            piece.copyFrom (c, 0, sine, c, (ms * block) % (sine.getNumSamples() - block), block);
+        renderInBlocks (*p, piece, block);
+        return (double) piece.getMagnitude (0, 0, block);
+    };
+
+    int ms = 0;
+    for (; ms < 300; ++ms)
+        msPeak (ms);
+    const double clipped = msPeak (ms++);
+    EXPECT_GT (clipped, 0.9);
+
+    setPlain (*p, ids::flavor, 2.0f);
+    std::vector<double> peaks;
+    for (int i = 0; i < 60; ++i)
+        peaks.push_back (msPeak (ms++));
+
+    // Fully out around 20 ms: the unclipped sine alone; back in by 40 ms with the new flavour.
+    const double lowest = *std::min_element (peaks.begin() + 15, peaks.begin() + 25);
+    EXPECT_NEAR (lowest, 0.5, 0.02);
+    EXPECT_GT (peaks[10], lowest + 0.1); // still fading out halfway
+    for (int i = 42; i < 60; ++i)
+        EXPECT_GT (peaks[(size_t) i], 0.9) << i;
+}
