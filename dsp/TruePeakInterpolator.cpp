@@ -4,6 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+// Sanitizer runtimes are not ready when the loader runs a clone's resolver: one build there.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define TIDEWELL_AVX2_CLONES
+#else
+ #define TIDEWELL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#endif
+
 namespace
 {
 constexpr double kaiserBeta = 6.0;
@@ -100,7 +107,7 @@ double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
 
 // Built for AVX2 and for any x86-64; the processor picks one at load time. Without contraction
 // both take the same multiplies and adds in the same order.
-__attribute__ ((target_clones ("avx2", "default"))) void
+TIDEWELL_AVX2_CLONES void
     TruePeakInterpolator::processBlock (const double* x, int n, double* peaks, const Taps& taps) noexcept
 {
     constexpr int past = tapCount - 1;
