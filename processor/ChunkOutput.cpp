@@ -272,6 +272,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
         k48MatchRamp.setTarget (matchGain);
 
     // N. Bypass transition and the output settle window.
+    refreshLinkSlotState(); // Key Link
     const bool settleWasActive = settleActive;
     if (outputTransition || settleActive)
     {
