@@ -4,8 +4,6 @@ namespace
 {
 // Head room of the link delay beyond one host block: 32 blocks of 512 samples.
 constexpr int linkDelayHeadroom = 16384;
-// The fade-in after a restart of the link delay, in oversampled samples.
-constexpr int linkFadeLength = 512;
 // The group gain ring holds this many steps beyond what the delay needs.
 constexpr int groupRingSpare = 64;
 constexpr int groupRingBase = 18432;
@@ -17,10 +15,8 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     const int upChannels = juce::jmax (1, oversampler.getOversampledBuffer().getNumChannels());
     const int ringLength = Oversampler::factor * b + Oversampler::factor * linkDelayHeadroom;
 
-    lookAheadRing.setSize (upChannels, ringLength);
-    lookAheadRing.clear();
-    engineInDryRing.setSize (upChannels, ringLength);
-    engineInDryRing.clear();
+    lookAheadRing.prepare (upChannels, ringLength);
+    engineInDryRing.prepare (upChannels, ringLength);
     grDelayRing.assign ((size_t) ringLength, 0.0f);
     detectorPeakRing.assign ((size_t) (b + linkDelayHeadroom), 0.0f);
 
@@ -54,6 +50,7 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     updateLatency();
     appliedLinkDelay = juce::jlimit (0, linkDelayCap, juce::jmin (requestedLinkDelay.load (std::memory_order_relaxed), ringLength / Oversampler::factor));
     appliedLinkDelayShown.store (appliedLinkDelay, std::memory_order_relaxed);
+    linkClock.delay = Oversampler::factor * appliedLinkDelay;
     resetKeyLink();
 }
 
@@ -80,9 +77,9 @@ void PluginProcessor::resetKeyLink() noexcept
     linkIdleHeld.store (false);
     pooledWhenActive = false;
 
-    ringWritePos = peakRingPos = grRingPos = 0;
+    linkClock.writePosition = peakRingPos = 0;
     restartLinkDelay();
-    linkFadePending = true;
+    linkClock.fadePending = true;
     relinkHold = 0;
     engageHold = 0;
 
@@ -108,7 +105,7 @@ void PluginProcessor::releaseKeyLinkState() noexcept
 
 void PluginProcessor::restartLinkDelay() noexcept
 {
-    linkRestartCount = 0;
+    linkClock.restartCount = 0;
     if (appliedLinkDelay > 0)
     {
         wetDelay.setFill (0);
@@ -119,13 +116,13 @@ void PluginProcessor::restartLinkDelay() noexcept
 int PluginProcessor::updateLinkDelay() noexcept
 {
     const int requested = requestedLinkDelay.load (std::memory_order_relaxed);
-    const int ringCapacity = lookAheadRing.getNumSamples() / Oversampler::factor;
+    const int ringCapacity = lookAheadRing.getLength() / Oversampler::factor;
     const int L = requested >= 0 ? juce::jmin (requested, ringCapacity) : 0;
 
     if (relinkRequested.exchange (false))
     {
-        linkRestartCount = 0;
-        linkFadePending = false;
+        linkClock.restartCount = 0;
+        linkClock.fadePending = false;
         relinkMarker = true;
         relinkHold = 0;
         engageHold = 0;
@@ -141,8 +138,8 @@ int PluginProcessor::updateLinkDelay() noexcept
     {
         if (a == 0)
         {
-            linkRestartCount = 0;
-            linkFadePending = ! relinkMarker;
+            linkClock.restartCount = 0;
+            linkClock.fadePending = ! relinkMarker;
         }
         if (L == 0)
         {
@@ -157,6 +154,7 @@ int PluginProcessor::updateLinkDelay() noexcept
         }
         appliedLinkDelay = L;
         appliedLinkDelayShown.store (L, std::memory_order_relaxed);
+        linkClock.delay = Oversampler::factor * L;
         joinSettle = (int) currentSampleRate;
         const int osLatency = oversampler.getLatencySamples();
         wetDelay.setDelay (osLatency + L);
@@ -167,76 +165,24 @@ int PluginProcessor::updateLinkDelay() noexcept
     return L;
 }
 
-void PluginProcessor::writeLinkRing (const juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& ring, int channels, int N) noexcept
-{
-    const int length = ring.getNumSamples();
-    const int count = juce::jmin (channels, buffer.getNumChannels(), ring.getNumChannels());
-    for (int c = 0; c < count; ++c)
-    {
-        const double* x = buffer.getReadPointer (c);
-        double* r = ring.getWritePointer (c);
-        const int first = juce::jmin (N, length - ringWritePos);
-        std::copy_n (x, first, r + ringWritePos);
-        std::copy_n (x + first, N - first, r);
-    }
-}
-
-void PluginProcessor::delayThroughLookAheadRing (juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& ring, int channels, int N) noexcept
-{
-    const int length = ring.getNumSamples();
-    const int delay8 = Oversampler::factor * appliedLinkDelay;
-    const juce::int64 delay8Long = delay8;
-    const auto silent = (int) juce::jlimit<juce::int64> (0, N, delay8Long - linkRestartCount);
-    const auto fadeEnd = linkFadePending ? (int) juce::jlimit<juce::int64> (0, N, delay8Long + linkFadeLength - linkRestartCount) : 0;
-    const int count = juce::jmin (channels, buffer.getNumChannels(), ring.getNumChannels());
-
-    for (int c = 0; c < count; ++c)
-    {
-        double* x = buffer.getWritePointer (c);
-        double* r = ring.getWritePointer (c);
-        int w = ringWritePos;
-        int rp = w - delay8;
-        if (rp < 0)
-            rp += length;
-        for (int j = 0; j < N; ++j)
-        {
-            const double out = r[rp];
-            r[w] = x[j];
-            if (j < silent)
-                x[j] = 0.0;
-            else if (j < fadeEnd)
-                x[j] = out * (double) (linkRestartCount + j - delay8Long + 1) / (double) linkFadeLength;
-            else
-                x[j] = out;
-            if (++w == length)
-                w = 0;
-            if (++rp == length)
-                rp = 0;
-        }
-    }
-}
-
 float PluginProcessor::delayOwnGainReduction (float own, int j) noexcept
 {
     // Called once per oversampled sample, in order, with j the index within the chunk.
     const int length = (int) grDelayRing.size();
-    const int delay8 = Oversampler::factor * appliedLinkDelay;
-    int rp = grRingPos - delay8;
+    const int w = (linkClock.writePosition + j) % length;
+    int rp = w - linkClock.delay;
     if (rp < 0)
         rp += length;
     const float out = grDelayRing[(size_t) rp];
-    grDelayRing[(size_t) grRingPos] = own;
-    if (++grRingPos == length)
-        grRingPos = 0;
-    const juce::int64 silent = (juce::int64) delay8 - linkRestartCount;
-    return j < silent ? 0.0f : out;
+    grDelayRing[(size_t) w] = own;
+    return j < (juce::int64) linkClock.delay - linkClock.restartCount ? 0.0f : out;
 }
 
 float PluginProcessor::delayDetectorPeaks (const float* grOut, float limiterPeak, int n) noexcept
 {
     const int length = (int) detectorPeakRing.size();
     const int L = appliedLinkDelay;
-    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkRestartCount / Oversampler::factor);
+    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / Oversampler::factor);
     float largest = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -262,10 +208,5 @@ float PluginProcessor::delayDetectorPeaks (const float* grOut, float limiterPeak
 
 void PluginProcessor::advanceLinkRings (int N) noexcept
 {
-    const int length = lookAheadRing.getNumSamples();
-    if (length > 0)
-        ringWritePos = (ringWritePos + N) % length;
-    linkRestartCount = juce::jmin (linkRestartCount + N, (juce::int64) length + linkFadeLength);
-    if (linkRestartCount >= (juce::int64) Oversampler::factor * appliedLinkDelay + linkFadeLength)
-        linkFadePending = false;
+    LinkDelayRing::advance (linkClock, N, lookAheadRing.getLength());
 }

@@ -10,6 +10,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/GroupLoudnessPool.h"
 #include "dsp/InstanceLinkBus.h"
+#include "dsp/LinkDelayRing.h"
 #include "dsp/InputGainRamp.h"
 #include "dsp/LoudnessFollower.h"
 #include "dsp/Oversampler.h"
@@ -412,8 +413,6 @@ private:
     void withdrawLinkTimeline() noexcept;
     void localMeterReset (LinkChunkState& state, juce::int64 p, int n) noexcept;
     void restartLinkDelay() noexcept;
-    void writeLinkRing (const juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& ring, int channels, int N) noexcept;
-    void delayThroughLookAheadRing (juce::AudioBuffer<double>& buffer, juce::AudioBuffer<double>& ring, int channels, int N) noexcept;
     float delayOwnGainReduction (float own, int j) noexcept;
     float delayDetectorPeaks (const float* grOut, float limiterPeak, int n) noexcept;
     void advanceLinkRings (int N) noexcept;
@@ -464,11 +463,11 @@ private:
     juce::CriticalSection latencyLock;
     int appliedLinkDelay = 0;
     std::atomic<int> appliedLinkDelayShown { 0 };
-    juce::AudioBuffer<double> lookAheadRing, engineInDryRing;
+    LinkDelayRing lookAheadRing, engineInDryRing;
+    LinkDelayRing::Clock linkClock; // write position, restart count and fade of every link ring
     std::vector<float> grDelayRing, detectorPeakRing;
-    int ringWritePos = 0, peakRingPos = 0, grRingPos = 0;
-    juce::int64 linkRestartCount = 0;
-    bool linkFadePending = false, relinkMarker = false;
+    int peakRingPos = 0;
+    bool relinkMarker = false;
     int relinkHold = 0;
     GroupLoudnessPool groupLoudness;
     std::atomic<float> groupIntegrated { -140.0f }, groupRange { 0.0f }, groupMaxShown { -140.0f };

@@ -174,8 +174,8 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
         if (linkDelay > 0)
         {
             // Key Link: the delay re-primes when processing resumes.
-            linkRestartCount = 0;
-            linkFadePending = true;
+            linkClock.restartCount = 0;
+            linkClock.fadePending = true;
             relinkHold = linkDelay;
             wetDelay.setFill (0);
         }
@@ -278,11 +278,11 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
             auto& dry = k47Crossfade.getDryBuffer();
             for (int c = 0; c < juce::jmin (upChannels, dry.getNumChannels()); ++c)
                 std::copy_n (up.getReadPointer (c), N, dry.getWritePointer (c));
-            delayThroughLookAheadRing (dry, engineInDryRing, upChannels, N);
+            engineInDryRing.process (dry, upChannels, N, linkClock);
         }
         else
         {
-            writeLinkRing (up, engineInDryRing, upChannels, N);
+            engineInDryRing.write (up, upChannels, N, linkClock);
         }
     }
     else if (ramping)
@@ -365,7 +365,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     // Key Link: the limited signal waits out the link delay, so the group's decision arrives first.
     const int linkDelay = appliedLinkDelay;
     if (linkDelay > 0)
-        delayThroughLookAheadRing (up, lookAheadRing, upChannels, N);
+        lookAheadRing.process (up, upChannels, N, linkClock);
 
     // H. Stabiliser.
     const float composure = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::composure) / 100.0f);
