@@ -441,6 +441,8 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
 
     if (state.resetMeters)
         linkMeterResetCount.fetch_add (1, relaxed);
+    groupGrShown.store (groupGr, relaxed);
+    lastGroupBlockShown.store (state.pooled ? lastGroupBlock : noPosition, relaxed);
     return state;
 }
 

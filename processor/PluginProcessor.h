@@ -206,7 +206,10 @@ public:
     int getRequestedLinkDelay() const noexcept { return requestedLinkDelay.load (std::memory_order_relaxed); }
     /** Times the link asked this instance's meter bank to reset. */
     int getLinkMeterResetCount() const noexcept { return linkMeterResetCount.load (std::memory_order_relaxed); }
-    /** The group gain reduction (dB) the stabiliser applied last, own or pooled. */
+    /** The group follower's last output (dB) and the block it decided. */
+    float getGroupGainReduction() const noexcept { return groupGrShown.load (std::memory_order_relaxed); }
+    juce::int64 getLastGroupBlock() const noexcept { return lastGroupBlockShown.load (std::memory_order_relaxed); }
+    /** The stabiliser's gain reduction (dB) applied last, own or pooled. */
     float getAppliedStabiliserGr() const noexcept { return stabiliserGrShown.load (std::memory_order_relaxed); }
 
     int getLookaheadRequirement() const noexcept { return lookaheadRequirement.load (std::memory_order_relaxed); }
@@ -456,6 +459,8 @@ private:
     LinkMeterFeed linkMeterFeed;
     std::atomic<int> linkMeterResetCount { 0 };
     std::atomic<float> stabiliserGrShown { 0.0f };
+    std::atomic<float> groupGrShown { 0.0f };
+    std::atomic<juce::int64> lastGroupBlockShown { noPosition };
 
     std::atomic<int> requestedLinkDelay { 0 };
     int linkDelayCap = 0;
