@@ -59,6 +59,8 @@ void BM_OversamplerRoundTrip (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
     Oversampler os;
+    if (state.range (1) != 0)
+        os.setKernel (HalfBandFilter::Kernel::sse2);
     os.prepare (rate, blockSize, channels);
     auto block = toneBlock (channels);
     for (auto _ : state)
@@ -73,4 +75,5 @@ void BM_OversamplerRoundTrip (benchmark::State& state)
 
 BENCHMARK (BM_OversamplerUp)->Arg (1);
 BENCHMARK (BM_OversamplerDown)->Arg (1);
-BENCHMARK (BM_OversamplerRoundTrip)->Arg (2)->Arg (16);
+// Second argument 1: the baseline SSE2 kernel in place of the fastest one.
+BENCHMARK (BM_OversamplerRoundTrip)->Args ({ 2, 0 })->Args ({ 16, 0 })->Args ({ 2, 1 })->Args ({ 16, 1 });

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 /** One 2x step of the oversampler: an FIR low-pass run in polyphase form, with
     separate histories for the upward (interpolating) and downward (decimating) use.
 
-    The histories are rings stored twice over, so every dot product reads one
-    contiguous window and no history is ever shifted.
+    Each phase is a plain FIR over a linear line holding the history followed by
+    the current chunk of input, so several outputs are computed side by side in
+    vector registers. Every output still sums its taps newest first, one after the
+    other, as a direct reading of the filter would.
 */
 class HalfBandFilter
 {
@@ -29,34 +32,37 @@ public:
     const std::vector<double>& getTaps() const noexcept { return taps; }
     int getNumChannels() const noexcept { return numChannels; }
 
-private:
-    // A history of `length` samples, stored twice so that window() is always contiguous.
-    struct Ring
+    /** How the sums are run; all give the same results within rounding. */
+    enum class Kernel
     {
-        double* data = nullptr; // 2 * length values
-        int length = 0;
-        int position = 0;
-
-        void push (double x) noexcept
-        {
-            data[position] = x;
-            data[position + length] = x;
-            position = position + 1 == length ? 0 : position + 1;
-        }
-
-        // Oldest to newest, `length` values.
-        const double* window() const noexcept { return data + position; }
+        scalar,
+        sse2,
+        avx2
     };
 
+    /** The fastest kernel this CPU runs. */
+    static Kernel bestKernel() noexcept;
+
+    /** Picks a kernel (tests and benchmarks); one the CPU lacks falls back to the best it has. */
+    void setKernel (Kernel k) noexcept;
+    Kernel getKernel() const noexcept { return kernel; }
+
+    /** Input samples (up) or output samples (down) handled per pass through the lines. */
+    static constexpr int chunkSize = 256;
+
+private:
     void buildPhases();
+    double* line (int channel, int which) noexcept { return storage.data() + lineStride * (std::size_t) (3 * channel + which); }
 
     std::vector<double> taps;
-    // Phase coefficients reversed to match the oldest-first window.
-    std::vector<double> evenPhase, oddPhase;         // h[2j], h[2j + 1]
-    std::vector<double> evenPhaseUp, oddPhaseUp;     // the same times 2 (exact)
+    // Phase taps, newest sample first: h[2j] and h[2j + 1], and the same times 2 (exact) for the way up.
+    std::vector<double> evenPhase, oddPhase, evenPhaseUp, oddPhaseUp;
     int evenLength = 0, oddLength = 0;
+    int historyLength = 0; // samples of the past each line keeps in front of the chunk
 
+    // Per channel three lines: the up input, the down odd-indexed inputs, the down even-indexed inputs.
     std::vector<double> storage;
-    std::vector<Ring> upEven, upOdd, downOddInputs, downEvenInputs;
+    std::size_t lineStride = 0;
     int numChannels = 0;
+    Kernel kernel = bestKernel();
 };

@@ -43,6 +43,13 @@ public:
     int getNumChannels() const noexcept { return numChannels; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
+    /** Runs every stage on the given kernel (benchmarks and tests; the default is the fastest). */
+    void setKernel (HalfBandFilter::Kernel k) noexcept
+    {
+        for (auto& s : stages)
+            s.setKernel (k);
+    }
+
     const HalfBandFilter& getStage (int index) const noexcept { return stages[(size_t) index]; }
 
 private:

@@ -22,6 +22,13 @@ constexpr double limiterHoldSeconds = 0.08;
 constexpr double bypassSeconds = 0.03;
 constexpr double rampSeconds = 0.02;
 constexpr int followerStepsPerSecond = 1000;
+
+template <typename From, typename To>
+void convertSamples (const From* in, To* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = (To) in[i];
+}
 } // namespace
 
 //==============================================================================
@@ -46,6 +53,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
         prepareDsp (fs, maxBlock);
 
+        dspPrepared = true;
         startTimer (processorTimerId, processorTimerMs);
         smootherBank.prepare (fs);
         resetDsp();
@@ -81,42 +89,7 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     }
     lfeChannel = roleMap.firstLfeChannel();
 
-    // Loudness groups of the readouts: fronts 0, surrounds 1 (weighted), heights 2.
-    readoutGroups.clear();
-    readoutWeights.clear();
-    {
-        using CT = juce::AudioChannelSet::ChannelType;
-        for (int i = 0; i < set.size(); ++i)
-        {
-            const auto type = set.getTypeOfChannel (i);
-            if (type == CT::LFE || type == CT::LFE2)
-                continue;
-
-            int group = 255;
-            switch (type)
-            {
-                case CT::left: case CT::right: case CT::centre: case CT::leftCentre: case CT::rightCentre:
-                    group = 0; break;
-                case CT::leftSurround: case CT::rightSurround: case CT::centreSurround: case CT::leftSurroundSide:
-                case CT::rightSurroundSide: case CT::leftSurroundRear: case CT::rightSurroundRear: case CT::wideLeft:
-                case CT::wideRight:
-                    group = 1; break;
-                case CT::topMiddle: case CT::topFrontLeft: case CT::topFrontCentre: case CT::topFrontRight:
-                case CT::topRearLeft: case CT::topRearCentre: case CT::topRearRight: case CT::topSideLeft:
-                case CT::topSideRight:
-                    group = 2; break;
-                default:
-                    break;
-            }
-            readoutGroups.push_back (group);
-            readoutWeights.push_back (group == 1 ? 1.41f : 1.0f);
-        }
-        while ((int) readoutGroups.size() < roleMap.numNonLfe)
-        {
-            readoutGroups.push_back (0);
-            readoutWeights.push_back (1.0f);
-        }
-    }
+    meterChannels = MeterChannels::fromRoles (roleMap, speakerRoles);
 
     oversampler.prepare (fs, maxBlock, getTotalNumInputChannels());
 
@@ -133,7 +106,8 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     stepLength8x = Oversampler::factor * stepLength;
     stepCounter = 0;
 
-    // The meter bank is sized here as it joins.
+    meterBank.prepare (fs, fs8, meterChannels, maxBlock);
+
     // Key Link: rings, delay cap, offline look-ahead and the latency.
     prepareKeyLink (fs, maxBlock);
 
@@ -142,6 +116,7 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
 
     clipper.prepare (fs8, roleMap.nonLfeChannels);
     clipper.setDriveAndFlavor (mirrors.drive.load(), (int) std::lround (mirrors.flavor.load()));
+    readoutMeter.prepare (fs, meterChannels);
 
     const int oversamplerLatency = oversampler.getLatencySamples();
     // Key Link: both lines carry the link delay too.
@@ -199,6 +174,7 @@ void PluginProcessor::releaseResources()
     sustainFollower.reset();
     slopeDetector.reset();
     loudnessFollower.reset();
+    meterBank.clear();
     clipper.reset();
     releaseKeyLinkState(); // Key Link
     grNow.store (0.0f);
@@ -227,8 +203,8 @@ void PluginProcessor::processHostBlock (juce::AudioBuffer<SampleType>& buffer)
 {
     const juce::ScopedLock sl (getCallbackLock());
     const int n = buffer.getNumSamples();
-    if (n <= 0)
-        return;
+    if (n <= 0 || ! dspPrepared)
+        return; // a host that never prepared gets its audio back untouched
 
     updateBlockClock (n);
     hostBlockLength = n;
@@ -249,20 +225,10 @@ void PluginProcessor::processHostBlock (juce::AudioBuffer<SampleType>& buffer)
             const int channels = juce::jmin (buffer.getNumChannels(), floatScratch.getNumChannels());
             floatScratch.setSize (channels, len, false, false, true);
             for (int c = 0; c < channels; ++c)
-            {
-                const float* in = buffer.getReadPointer (c, offset);
-                double* out = floatScratch.getWritePointer (c);
-                for (int i = 0; i < len; ++i)
-                    out[i] = (double) in[i];
-            }
+                convertSamples (buffer.getReadPointer (c, offset), floatScratch.getWritePointer (c), len);
             processSubBlocks (floatScratch, offset);
             for (int c = 0; c < channels; ++c)
-            {
-                const double* in = floatScratch.getReadPointer (c);
-                float* out = buffer.getWritePointer (c, offset);
-                for (int i = 0; i < len; ++i)
-                    out[i] = (float) in[i];
-            }
+                convertSamples (floatScratch.getReadPointer (c), buffer.getWritePointer (c, offset), len);
             // Channels the scratch cannot hold carry nothing.
             for (int c = channels; c < buffer.getNumChannels(); ++c)
                 buffer.clear (c, offset, len);
@@ -291,8 +257,10 @@ void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffe
     relinkRequested.store (true);
     readoutsWereActive = false;
     blockCounter.fetch_add (1);
-    meterBankResetRequested.exchange (false);
-    meterResetRequested.exchange (false);
+    if (meterBankResetRequested.exchange (false))
+        meterBank.reset();
+    if (meterResetRequested.exchange (false))
+        meterBank.reset();
 
     const int n = buffer.getNumSamples();
     if (n <= 0)
@@ -300,6 +268,8 @@ void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffe
 
     updateBlockClock (n);
     dsp::scrubNonFinite (buffer);
+    if (! dspPrepared)
+        return;
 
     // A host bypass delays the audio by the reported latency, like the plug-in's own.
     const int channels = juce::jmin (buffer.getNumChannels(), (int) channelIndexList.size(), delayedDry.getNumChannels());
@@ -307,22 +277,12 @@ void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffe
     {
         const int len = juce::jmin (n - offset, maxChunk);
         for (int c = 0; c < channels; ++c)
-        {
-            const SampleType* in = buffer.getReadPointer (c, offset);
-            double* d = delayedDry.getWritePointer (c);
-            for (int i = 0; i < len; ++i)
-                d[i] = (double) in[i];
-        }
+            convertSamples (buffer.getReadPointer (c, offset), delayedDry.getWritePointer (c), len);
         juce::AudioBuffer<double> view (delayedDry.getArrayOfWritePointers(), channels, 0, len);
         dryDelay.write (view, channelIndexList, len);
         dryDelay.read (view, channelIndexList, len);
         for (int c = 0; c < channels; ++c)
-        {
-            const double* d = delayedDry.getReadPointer (c);
-            SampleType* out = buffer.getWritePointer (c, offset);
-            for (int i = 0; i < len; ++i)
-                out[i] = (SampleType) d[i];
-        }
+            convertSamples (delayedDry.getReadPointer (c), buffer.getWritePointer (c, offset), len);
     }
     for (int c = channels; c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, n);
@@ -490,6 +450,7 @@ void PluginProcessor::resetDspAndLink()
     loudnessFollower.reset();
     driftGenerator.reset();
     clipper.reset();
+    readoutMeter.reset (false);
     wetDelay.reset();
     dryDelay.reset();
     stepCounter = 0;

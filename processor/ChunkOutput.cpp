@@ -54,23 +54,84 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     const bool k48Ramping = p0 < 1.0f || p1 < 1.0f;
     const bool k47Engaged = m0 > 0.0f || m1 > 0.0f;
     const bool k48Engaged = p0 > 0.0f || p1 > 0.0f;
+    const bool k47Meter = k47Engaged && hold == 0;
+    const bool k48Meter = k48Engaged && hold == 0;
+
+    if (k47Meter)
+        meterBank.measureTrimmedOversampledPeak (up, N);
 
     const float trimDb = slotValue (ParamSmootherBank::k47Trim);
     const double trim = levelmath::dbToGain (trimDb);
+    meterBank.setTrim (trimDb);
 
+    juce::AudioBuffer<double> meterView (meteringOutput.getArrayOfWritePointers(), meteringOutput.getNumChannels(), 0, n);
     if (k47Engaged || k48Engaged)
     {
         auto& meterUp = meteringStream.getOversampledBuffer();
         const int channels = juce::jmin (upChannels, meterUp.getNumChannels(), meteringOutput.getNumChannels());
         for (int c = 0; c < channels; ++c)
             std::copy_n (up.getReadPointer (c), N, meterUp.getWritePointer (c));
-        juce::AudioBuffer<double> meterView (meteringOutput.getArrayOfWritePointers(), meteringOutput.getNumChannels(), 0, n);
         meteringStream.processDown (meterView, n);
-        // The output peak, loudness, true peak and correlation are measured here as the meter bank joins.
+
+        if (k47Meter)
+            meterBank.measureOutputPeak (meterView, n);
+
+        if (k47Engaged && std::abs (trim - 1.0) > unityTolerance)
+            for (int c = 0; c < meterView.getNumChannels(); ++c)
+                if (c != lfeChannel)
+                    juce::FloatVectorOperations::multiply (meterView.getWritePointer (c), trim, n);
     }
 
-    const double match = 1.0; // the meter bank's match gain joins here
+    if (k47Meter)
+    {
+        meterBank.measurePeakAfterTrim (meterView, n);
+        // The output stands for the timeline position less the link delay.
+        const juce::int64 position = timelineValid ? timelinePosition - appliedLinkDelay : -1;
+        if (meterBank.getActiveChannelMode() == 1)
+        {
+            juce::AudioBuffer<double> fold (meterFoldOut.getArrayOfWritePointers(), meterFoldOut.getNumChannels(), 0, n);
+            foldToMeterChannels (meterView, fold, speakerRoles, n);
+            meterBank.measureOutput (fold, n, position);
+            meterBank.measureTruePeak (fold, n);
+        }
+        else
+        {
+            meterBank.measureOutput (meterView, n, position);
+        }
+        meterBank.measureCorrelation (meterView, n);
+    }
+
+    const bool matchOn = mirrors.match.load (std::memory_order_relaxed) > 0.5f;
+    const double match = matchOn ? levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0;
     const double e = trim * match - 1.0;
+
+    // The metering stream at the level that enters engine K48.
+    if (k48Engaged && k47Engaged)
+    {
+        if (m0 >= 1.0f && m1 >= 1.0f)
+        {
+            if (std::abs (match - 1.0) > unityTolerance)
+                for (int c = 0; c < meterView.getNumChannels(); ++c)
+                    if (c != lfeChannel)
+                        juce::FloatVectorOperations::multiply (meterView.getWritePointer (c), match, n);
+        }
+        else
+        {
+            const double start = (e * m0 + 1.0) / trim;
+            const double end = (e * m1 + 1.0) / trim;
+            for (int c = 0; c < meterView.getNumChannels(); ++c)
+            {
+                if (c == lfeChannel)
+                    continue;
+                double* x = meterView.getWritePointer (c);
+                for (int i = 0; i < n; ++i)
+                    x[i] *= start + (end - start) * (double) i / (double) n;
+            }
+        }
+    }
+
+    if (k48Meter)
+        readoutMeter.measureInput (meterView, n);
 
     // K. K47 Trim and match at 8x.
     const double* trimGains = nullptr;
@@ -260,16 +321,37 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
         }
     }
 
-    // The readout meter collects here as it joins.
-    if (k48Engaged && hold == 0)
+    if (k48Meter)
+    {
+        if (! readoutsActiveBefore)
+            readoutMeter.resetTruePeak();
+        collectReadouts (chunk, n);
         readoutsWereActive = true;
+    }
 
-    // K48 match: the readout meter's match gain joins here.
-    const double matchGain = 1.0;
+    // K48 match, as far as engine K48 is in.
+    const double matchGain = mirrors.quorMatch.load (std::memory_order_relaxed) > 0.5f
+                                 ? levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb()))
+                                 : 1.0;
     if (p0 >= 1.0f && p1 >= 1.0f)
+    {
         k48MatchRamp.process (chunk, channelIndexList, n, matchGain);
+    }
     else
+    {
         k48MatchRamp.setTarget (matchGain);
+        if (k48Engaged)
+        {
+            double mix = p0;
+            const double dmix = (double) (p1 - p0) / n;
+            for (int i = 0; i < n; ++i, mix += dmix)
+            {
+                const double g = (k48MatchRamp.next() - 1.0) * mix + 1.0;
+                for (int c = 0; c < inputChannels; ++c)
+                    chunk.getWritePointer (c)[i] *= g;
+            }
+        }
+    }
 
     // N. Bypass transition and the output settle window.
     refreshLinkSlotState(); // Key Link
@@ -310,4 +392,48 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     }
 
     publishGainReductionParameter (n);
+}
+
+void PluginProcessor::collectReadouts (const juce::AudioBuffer<double>& chunk, int numSamples) noexcept
+{
+    readoutMeter.measureClipping (clipper.stats());
+    readoutMeter.measureOutput (chunk, numSamples);
+
+    const auto r = readoutMeter.getReadouts();
+    const auto relaxed = std::memory_order_relaxed;
+    published.inputPeak.store (r.inputPeakHoldDb, relaxed);
+    published.clipDepth.store (r.clipDepthHoldDb, relaxed);
+    published.dialPeak.store (r.smoothedInputPeakDb, relaxed);
+    published.dialClipDepth.store (r.smoothedClipDepthDb, relaxed);
+    published.clipPercent.store (r.clipPercent, relaxed);
+    published.truePeak.store (r.truePeakHoldDb, relaxed);
+    published.truePeakMax.store (r.truePeakMaxDb, relaxed);
+    published.integrated.store (r.integrated, relaxed);
+    published.range.store (r.range, relaxed);
+    published.lfePeak.store (r.lfePeakDb, relaxed);
+    published.clipBalanceFront.store (r.clipBalanceFront, relaxed);
+    published.clipBalanceSurround.store (r.clipBalanceSurround, relaxed);
+    published.clipBalanceHeight.store (r.clipBalanceHeight, relaxed);
+    published.valid.store (readoutMeter.hasValues(), relaxed);
+}
+
+PluginProcessor::Readouts PluginProcessor::getReadouts() const noexcept
+{
+    const auto relaxed = std::memory_order_relaxed;
+    Readouts r;
+    r.inputPeak = published.inputPeak.load (relaxed);
+    r.clipDepth = published.clipDepth.load (relaxed);
+    r.dialPeak = published.dialPeak.load (relaxed);
+    r.dialClipDepth = published.dialClipDepth.load (relaxed);
+    r.clipPercent = published.clipPercent.load (relaxed);
+    r.truePeak = published.truePeak.load (relaxed);
+    r.truePeakMax = published.truePeakMax.load (relaxed);
+    r.integrated = published.integrated.load (relaxed);
+    r.range = published.range.load (relaxed);
+    r.lfePeak = published.lfePeak.load (relaxed);
+    r.clipBalanceFront = published.clipBalanceFront.load (relaxed);
+    r.clipBalanceSurround = published.clipBalanceSurround.load (relaxed);
+    r.clipBalanceHeight = published.clipBalanceHeight.load (relaxed);
+    r.valid = published.valid.load (relaxed);
+    return r;
 }

@@ -30,6 +30,10 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     linkDelayCap = b + linkDelayHeadroom;
     blockSizeShared.store (b, std::memory_order_relaxed);
     groupLoudness.prepare();
+    // As many finished 100 ms blocks as one host block can bring.
+    const size_t finished = (size_t) (b / juce::jmax (1, (int) std::lround (fs * 0.1)) + 2);
+    linkBlockIndices.assign (finished, -1);
+    linkBlockPowers.assign (finished, 0.0);
     groupFollower.prepare (fs, 1000.0);
 
     {

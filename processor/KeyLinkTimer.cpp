@@ -46,8 +46,7 @@ void PluginProcessor::timerGainReduction()
     float gr = 0.0f;
     if (isBoreaEngaged() && isAudioRunning())
     {
-        // The sustained reduction plus the limiter's held peak, as the meter bank reads them.
-        const float s = -grNow.load (std::memory_order_relaxed) + limiterGrShown.load (std::memory_order_relaxed);
+        const float s = meterBank.getSustainedGainReduction() + meterBank.getFastGainReduction();
         gr = s < 0.0f ? 0.0f : juce::jmin (s, hostGrCapDb);
     }
 

@@ -101,6 +101,20 @@ bool PluginProcessor::isAudioRunning() const noexcept
     return platform::highResolutionMillis() - clockPublishedMs.load (std::memory_order_relaxed) < audioRunningWindowMs;
 }
 
+float PluginProcessor::boreaMatchDrift() const noexcept
+{
+    constexpr float limit = 18.0f;
+    const float in = meterBank.getInputIntegrated();
+    const float out = meterBank.getIntegrated();
+    if (meterBank.getInputGatedCount() < 1 || meterBank.getOutputGatedCount() < 1 || ! (in > -140.0f) || ! (out > -140.0f))
+        return std::numeric_limits<float>::quiet_NaN();
+
+    const float d = in - out;
+    if (! std::isfinite (d))
+        return std::numeric_limits<float>::quiet_NaN();
+    return juce::jmin (0.0f, limit * std::tanh (d / limit));
+}
+
 //==============================================================================
 std::atomic<float>* PluginProcessor::mirrorFor (const juce::String& id) noexcept
 {
@@ -129,11 +143,43 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (mirror == nullptr)
         return;
 
-    if (mirror == &mirrors.match || mirror == &mirrors.quorMatch)
+    // A Match engages only on a measured loudness difference; the meter's values are
+    // written before the mirror, so the audio thread that sees it on sees them too.
+    if (mirror == &mirrors.match)
     {
-        // A Match engages only on a measured loudness difference; the capture
-        // arrives with the loudness meters, so until then there is none to take.
-        mirror->exchange (0.0f);
+        if (! (newValue > 0.5f))
+        {
+            meterBank.resetMatch();
+            mirror->exchange (0.0f);
+        }
+        else if (meterBank.computeMatch())
+        {
+            mirror->exchange (1.0f);
+        }
+        else
+        {
+            mirror->exchange (0.0f);
+            meterBank.setMatchUnavailable();
+        }
+        return;
+    }
+
+    if (mirror == &mirrors.quorMatch)
+    {
+        if (! (newValue > 0.5f))
+        {
+            readoutMeter.resetMatch();
+            mirror->exchange (0.0f);
+        }
+        else if (readoutMeter.computeMatch())
+        {
+            mirror->exchange (1.0f);
+        }
+        else
+        {
+            mirror->exchange (0.0f);
+            readoutMeter.setMatchUnavailable();
+        }
         return;
     }
 

@@ -13,9 +13,11 @@
 #include "dsp/LinkDelayRing.h"
 #include "dsp/InputGainRamp.h"
 #include "dsp/LoudnessFollower.h"
+#include "dsp/LoudnessMeter.h"
 #include "dsp/Oversampler.h"
 #include "dsp/ParamSmootherBank.h"
 #include "dsp/PeakDetector.h"
+#include "dsp/ReadoutMeter.h"
 #include "dsp/SlopeDetector.h"
 #include "dsp/SoftKneeGainComputer.h"
 #include "dsp/SustainFollower.h"
@@ -152,8 +154,22 @@ public:
     bool isWideLayout() const noexcept { return layoutWide.load (std::memory_order_relaxed); }
     bool hasHeightLayout() const noexcept { return layoutHasHeight.load (std::memory_order_relaxed); }
     const ChannelRoleMap& getRoleMap() const noexcept { return roleMap; }
-    const std::vector<int>& getReadoutGroups() const noexcept { return readoutGroups; }
-    const std::vector<float>& getReadoutWeights() const noexcept { return readoutWeights; }
+
+    LoudnessMeter& getMeterBank() noexcept { return meterBank; }
+    ReadoutMeter& getReadoutMeter() noexcept { return readoutMeter; }
+
+    /** Engine K47's input-minus-output loudness, soft-limited as Match would take it; NaN without both. */
+    float boreaMatchDrift() const noexcept;
+
+    /** Engine K48's readouts, as the chain last published them. */
+    struct Readouts
+    {
+        float inputPeak = -140.0f, clipDepth = 0.0f, dialPeak = -140.0f, dialClipDepth = 0.0f, clipPercent = 0.0f;
+        float truePeak = -140.0f, truePeakMax = -140.0f, integrated = -100.0f, range = 0.0f, lfePeak = -140.0f;
+        float clipBalanceFront = 0.0f, clipBalanceSurround = 0.0f, clipBalanceHeight = 0.0f;
+        bool valid = false;
+    };
+    Readouts getReadouts() const noexcept;
 
     /** Requests that the editor's meter reset reaches the audio thread at its next block. */
     void requestMeterReset() noexcept { meterResetRequested.store (true); }
@@ -268,6 +284,7 @@ private:
     void resetDspAndLink();
     void armOutputSettle (bool wholeOutput) noexcept;
     void publishGainReductionParameter (int numSamples);
+    void collectReadouts (const juce::AudioBuffer<double>& chunk, int numSamples) noexcept;
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples, int channels) noexcept;
     void engageK47() noexcept;
     void engageK48() noexcept;
@@ -315,6 +332,7 @@ private:
     bool readoutsActiveBefore = false; // readoutsWereActive as the current chunk found it
     bool snapshotPending = true;
     bool dspResetRaised = false; // taken by processSubBlocks after a full reset
+    bool dspPrepared = false;
 
     juce::CriticalSection stateLock;
 
@@ -340,6 +358,8 @@ private:
     InputGainRamp gainRamp;
     GainRamp k47TrimRamp8x, k47MatchRamp8x, k48TrimRamp, k48MatchRamp, driveRamp;
     ParamSmootherBank smootherBank;
+    LoudnessMeter meterBank;
+    ReadoutMeter readoutMeter;
     SwitchRamp k47Switch, k48Switch;
     Crossfader k47Crossfade, k48Crossfade8x, k48CrossfadeBase;
     DelayLine dryDelay;
@@ -350,8 +370,7 @@ private:
     std::vector<int> channelIndexList;
     int lfeChannel = -1;
     std::atomic<bool> layoutHasLfe { false }, layoutWide { false }, layoutHasHeight { false };
-    std::vector<int> readoutGroups;
-    std::vector<float> readoutWeights;
+    MeterChannels meterChannels;
 
     juce::AudioBuffer<double> delayedDry, meterFold, meteringOutput, meterFoldOut, lfeCopy;
     std::vector<double> detectorPeakBuffer;
@@ -383,6 +402,13 @@ private:
     std::atomic<float> grPeak { 0.0f };
     std::atomic<bool> limiterActive { false };
     std::atomic<float> inputLevelLeft { -140.0f }, inputLevelRight { -140.0f };
+    struct PublishedReadouts
+    {
+        std::atomic<float> inputPeak { -140.0f }, clipDepth { 0.0f }, dialPeak { -140.0f }, dialClipDepth { 0.0f }, clipPercent { 0.0f };
+        std::atomic<float> truePeak { -140.0f }, truePeakMax { -140.0f }, integrated { -100.0f }, range { 0.0f }, lfePeak { -140.0f };
+        std::atomic<float> clipBalanceFront { 0.0f }, clipBalanceSurround { 0.0f }, clipBalanceHeight { 0.0f };
+        std::atomic<bool> valid { false };
+    } published;
 
     HostGainReductionExtension grExtension;
 
@@ -457,6 +483,8 @@ private:
     int stallBlockCounter = 0;
     LinkChunkState linkState;
     LinkMeterFeed linkMeterFeed;
+    std::vector<std::int64_t> linkBlockIndices;
+    std::vector<double> linkBlockPowers;
     std::atomic<int> linkMeterResetCount { 0 };
     std::atomic<float> stabiliserGrShown { 0.0f };
     std::atomic<float> groupGrShown { 0.0f };

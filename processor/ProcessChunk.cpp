@@ -50,8 +50,10 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
 
     if (meterBankResetRequested.exchange (false))
     {
-        // The meter bank and the group loudness reset here as they join.
+        meterBank.reset();
+        resetGroupLoudness();
     }
+    // The meter reset request is taken by Key Link's pooling, which shares it with the group.
 
     dsp::scrubNonFinite (chunk);
     const int inputChannels = juce::jmin (getTotalNumInputChannels(), chunk.getNumChannels());
@@ -106,10 +108,34 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     if (! hasPosition)
         active = true;
 
-    // The meter bank and the readout meter restart here when audio resumes, as they join.
+    if (active && ! metersActive)
+    {
+        meterBank.reset();
+        readoutMeter.reset (true);
+        resetGroupLoudness();
+        pooledWhenActive = false; // Key Link's idle-linked mark
+    }
+    meterBank.setEnabled (active);
     metersActive = active;
 
-    readoutResetRequested.exchange (false);
+    const bool matchOn = mirrors.match.load (std::memory_order_relaxed) > 0.5f;
+    const bool foldMode = meterRef51.load (std::memory_order_relaxed) && meterRef51Allowed.load (std::memory_order_relaxed);
+    meterBank.setChannelMode (foldMode ? 1 : 0);
+    if (foldMode)
+    {
+        juce::AudioBuffer<double> fold (meterFold.getArrayOfWritePointers(), meterFold.getNumChannels(), 0, n);
+        foldToMeterChannels (chunk, fold, speakerRoles, n);
+        meterBank.measureInput (fold, n);
+    }
+    else
+    {
+        meterBank.measureInput (chunk, n);
+    }
+    if (active && chunk.getNumChannels() > 0)
+        meterBank.measureInputPeaks (chunk, n);
+
+    if (readoutResetRequested.exchange (false))
+        readoutMeter.reset (true);
     const float bypassTarget = mirrors.bypass.load (std::memory_order_relaxed) > 0.5f ? 0.0f : 1.0f;
 
     // C. Parameter snapshot.
@@ -118,9 +144,11 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
         bypassWet = bypassTarget;
         gainRamp.jumpTo (levelmath::dbToGain (slotValue (ParamSmootherBank::gain)));
         k47TrimRamp8x.setCurrentAndTarget (levelmath::dbToGain (slotValue (ParamSmootherBank::k47Trim)));
-        k47MatchRamp8x.setCurrentAndTarget (1.0);
+        k47MatchRamp8x.setCurrentAndTarget (matchOn ? levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0f);
         k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-slotValue (ParamSmootherBank::k48Trim)));
-        k48MatchRamp.setCurrentAndTarget (1.0);
+        k48MatchRamp.setCurrentAndTarget (mirrors.quorMatch.load (std::memory_order_relaxed) > 0.5f
+                                              ? levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb()))
+                                              : 1.0f);
 
         currentFlavor = juce::jlimit (0, 2, (int) std::lround (mirrors.flavor.load (std::memory_order_relaxed)));
         clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive), currentFlavor);
@@ -375,7 +403,24 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     driftGenerator.setEnergy (energy);
     const double stepSeconds = (double) stepLength8x / (Oversampler::factor * fs);
     const float limiterPeak = peakDetector.peakGainReduction();
+    {
+        // Key Link: the meter bank's finished output blocks and the chunk's trimmed peak.
+        const int count = juce::jmin (meterBank.getFinishedBlockCount(), (int) linkBlockIndices.size());
+        for (int k = 0; k < count; ++k)
+        {
+            const auto block = meterBank.getFinishedBlock (k);
+            linkBlockIndices[(size_t) k] = block.index;
+            linkBlockPowers[(size_t) k] = block.meanPower;
+        }
+        linkMeterFeed.blockIndices = linkBlockIndices.data();
+        linkMeterFeed.blockPowers = linkBlockPowers.data();
+        linkMeterFeed.numBlocks = count;
+        linkMeterFeed.block100ms = meterBank.getBlockLength();
+        linkMeterFeed.trimmedPeakDb = meterBank.getTrimmedOversampledPeakDb();
+    }
     linkState = poolKeyLink (n);
+    if (linkState.resetMeters)
+        meterBank.reset();
     const auto& link = linkState;
     const bool pooled = link.pooled;
 
@@ -495,8 +540,15 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     while (f > previousPeak && ! grPeak.compare_exchange_weak (previousPeak, f))
     {
     }
-    heldLimiterGr = f;
-    // The meter bank's gain-reduction hold runs here as it joins.
+    if (meterBank.isEnabled())
+    {
+        meterBank.updateGainReductionHold (stabiliserGr, f, n);
+        heldLimiterGr = meterBank.getFastGainReduction();
+    }
+    else
+    {
+        heldLimiterGr = f;
+    }
 
     if (limiterPeak > limiterActiveDb)
         limiterHoldCount = limiterHoldLength;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -19,17 +20,26 @@ struct SineFit
     double phase;
 };
 
-SineFit fitSine (const double* x, int n, double cyclesPerSample)
+// Four-term Blackman-Harris weight: a fit of a faint image next to a full-scale tone
+// would otherwise read the tone's leakage (about -67 dB at 8 kHz apart) instead.
+double blackmanHarris (int i, int n)
+{
+    const double x = 2 * pi * (i + 0.5) / n;
+    return 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2 * x) - 0.01168 * std::cos (3 * x);
+}
+
+SineFit fitSine (const double* x, int n, double cyclesPerSample, bool windowed = false)
 {
     double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
     for (int i = 0; i < n; ++i)
     {
         const double s = std::sin (2 * pi * cyclesPerSample * i), c = std::cos (2 * pi * cyclesPerSample * i);
-        ss += s * s;
-        cc += c * c;
-        sc += s * c;
-        xs += x[i] * s;
-        xc += x[i] * c;
+        const double w = windowed ? blackmanHarris (i, n) : 1.0;
+        ss += w * s * s;
+        cc += w * c * c;
+        sc += w * s * c;
+        xs += w * x[i] * s;
+        xc += w * x[i] * c;
     }
     const double det = ss * cc - sc * sc;
     const double a = (xs * cc - xc * sc) / det;
@@ -124,6 +134,70 @@ TEST (Oversampler, DecimatorMatchesADirectConvolution)
     }
 }
 
+TEST (Oversampler, EveryKernelMatchesLiteralStagesAcrossBlockAndChunkBounds)
+{
+    // A literal reading of each stage: shift the line, sum every tap. Block lengths
+    // straddle the vector widths and the line chunk, and the history must carry over.
+    using Kernel = HalfBandFilter::Kernel;
+    const int counts[3] = { oversamplercoefficients::stage1Taps, oversamplercoefficients::stage2Taps, oversamplercoefficients::stage3Taps };
+    const int blocks[] = { 1, 7, 16, 17, 255, 600, 3, 513 };
+    juce::Random rng (11);
+    int offset = 0;
+    for (int count : counts)
+    {
+        const double* h = oversamplercoefficients::table.data() + offset;
+        offset += count;
+        for (auto kernel : { Kernel::scalar, Kernel::sse2, Kernel::avx2 })
+        {
+            HalfBandFilter stage;
+            stage.setCoefficients (h, count);
+            stage.setKernel (kernel);
+            stage.prepare (1);
+            std::vector<double> upLine ((size_t) count, 0.0), downLine ((size_t) count, 0.0);
+            for (int n : blocks)
+            {
+                std::vector<double> in ((size_t) n), up ((size_t) (2 * n)), down ((size_t) n);
+                for (auto& v : in)
+                    v = rng.nextDouble() * 2 - 1;
+                const double* inPtr = in.data();
+                double* upPtr = up.data();
+                stage.interpolate (&inPtr, n, &upPtr, 1);
+                const double* upRead = up.data();
+                double* downPtr = down.data();
+                stage.decimate (&upRead, 2 * n, &downPtr, 1);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    std::copy_backward (upLine.begin(), upLine.end() - 1, upLine.end());
+                    upLine[0] = in[(size_t) i];
+                    double even = 0, odd = 0;
+                    for (int j = 0; 2 * j + 1 < count; ++j)
+                    {
+                        even += h[2 * j] * upLine[(size_t) j];
+                        odd += h[2 * j + 1] * upLine[(size_t) j];
+                    }
+                    if (count % 2 == 1)
+                        even += h[count - 1] * upLine[(size_t) (count / 2)];
+                    ASSERT_NEAR (up[(size_t) (2 * i)], 2 * even, 1e-13) << count << " taps, block " << n << ", " << i;
+                    ASSERT_NEAR (up[(size_t) (2 * i + 1)], 2 * odd, 1e-13) << count << " taps, block " << n << ", " << i;
+                }
+                for (int m = 0; m < n; ++m)
+                {
+                    for (int t = 0; t < 2; ++t)
+                    {
+                        std::copy_backward (downLine.begin(), downLine.end() - 1, downLine.end());
+                        downLine[0] = up[(size_t) (2 * m + t)];
+                    }
+                    double y = 0;
+                    for (int k = 0; k < count; ++k)
+                        y += h[k] * downLine[(size_t) k];
+                    ASSERT_NEAR (down[(size_t) m], y, 1e-13) << count << " taps, block " << n << ", " << m;
+                }
+            }
+        }
+    }
+}
+
 TEST (Oversampler, StagesHaveUnitDcAndAZeroAtTheirNyquist)
 {
     const int counts[3] = { oversamplercoefficients::stage1Taps, oversamplercoefficients::stage2Taps, oversamplercoefficients::stage3Taps };
@@ -149,14 +223,14 @@ TEST (Oversampler, RoundTripDelaysAOneKilohertzToneByTheCompensatedLatency)
 
 TEST (Oversampler, RoundTripLevelStaysFlatAcrossTheAudioBand)
 {
-    // Figures the current tables reach (short of the +-0.05 / +-0.1 dB aimed for). At
-    // 44.1 kHz the top octave also meets its own image folded back by the way down.
+    // At 44.1 kHz the top octave also meets its own image folded back by the way down,
+    // hence the looser bound there.
     struct Case
     {
         double rate;
         double toleranceDb;
     };
-    for (const auto& c : { Case { 48000.0, 0.13 }, Case { 44100.0, 0.22 } })
+    for (const auto& c : { Case { 48000.0, 0.05 }, Case { 44100.0, 0.1 } })
         for (double hz : { 20.0, 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0, 19000.0, 20000.0 })
             EXPECT_NEAR (levelDbOfTone (c.rate, hz), 0.0, c.toleranceDb) << c.rate << " Hz rate, tone " << hz;
 }
@@ -186,7 +260,7 @@ TEST (Oversampler, ImagesOfTheUpPathAreRejected)
 {
     // A tone at f gives images at k * 48k +- f in the 8x stream; measure the largest.
     constexpr double rate = 48000.0;
-    constexpr double requiredDb = -55.0;
+    constexpr double requiredDb = -70.0;
     for (double hz : { 1000.0, 7000.0, 12000.0, 17000.0, 20000.0 })
     {
         Oversampler os;
@@ -206,7 +280,7 @@ TEST (Oversampler, ImagesOfTheUpPathAreRejected)
         for (int k = 1; k <= 7; ++k)
             for (double image : { k * rate - hz, k * rate + hz })
                 if (image < 4 * rate)
-                    worst = std::max (worst, 20 * std::log10 (fitSine (up.data(), (int) up.size(), image / (8 * rate)).amplitude + 1e-300));
+                    worst = std::max (worst, 20 * std::log10 (fitSine (up.data(), (int) up.size(), image / (8 * rate), true).amplitude + 1e-300));
         const double wanted = fitSine (up.data(), (int) up.size(), hz / (8 * rate)).amplitude;
         EXPECT_NEAR (wanted, 1.0, 0.01) << hz;
         EXPECT_LT (worst, requiredDb) << "tone " << hz;
@@ -217,7 +291,7 @@ TEST (Oversampler, AliasesOfTheDownPathAreRejected)
 {
     // A tone placed in the 8x stream where it would fold onto 0..20 kHz.
     constexpr double rate = 48000.0;
-    constexpr double requiredDb = -55.0;
+    constexpr double requiredDb = -70.0;
     for (int k = 1; k <= 7; ++k)
         for (double fold : { 500.0, 9000.0, 19500.0 })
             for (double sign : { -1.0, 1.0 })
@@ -236,7 +310,7 @@ TEST (Oversampler, AliasesOfTheDownPathAreRejected)
                         up.setSample (0, i, std::sin (2 * pi * hz / (8 * rate) * (b * 8 * blockSize + i)));
                     os.processDown (block, blockSize);
                 }
-                const double level = 20 * std::log10 (fitSine (block.getReadPointer (0), blockSize, fold / rate).amplitude + 1e-300);
+                const double level = 20 * std::log10 (fitSine (block.getReadPointer (0), blockSize, fold / rate, true).amplitude + 1e-300);
                 EXPECT_LT (level, requiredDb) << "8x tone " << hz;
             }
 }

@@ -339,3 +339,28 @@ TEST_F (HostTest, TheControllerAnswersTheGainReductionExtension)
     EXPECT_NE (probe.queryOtherInterface (cleared), 0);
     EXPECT_TRUE (cleared);
 }
+
+TEST_F (HostTest, ParametersSetByTheHostShapeTheSound)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    // Engine K47 out, engine K48 in with no drive: a quiet DC passes the clipper untouched
+    // and leaves attenuated by the Quor Trim alone.
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k4748_k47in_btn", 0.0));
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k48_trim_s", 6.0));
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> dc (2, 48000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (c), 0.1f, dc.getNumSamples());
+    hostkit::processInBlocks (*plugin, dc, blockSize);
+    EXPECT_NEAR (dc.getSample (0, dc.getNumSamples() - 1), 0.1f * std::pow (10.0f, -6.0f / 20.0f), 1.0e-4f);
+
+    // Quor Trim back to 0 through the host: the level returns after its 20 ms ramp.
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k48_trim_s", 0.0));
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (c), 0.1f, dc.getNumSamples());
+    hostkit::processInBlocks (*plugin, dc, blockSize);
+    EXPECT_NEAR (dc.getSample (0, dc.getNumSamples() - 1), 0.1f, 1.0e-4f);
+    plugin->releaseResources();
+}

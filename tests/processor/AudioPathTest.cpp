@@ -304,3 +304,17 @@ TEST (AudioPath, NoAllocationWhileProcessing)
     renderInBlocks (*p, fin, 512);
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (AudioPath, AnUnpreparedInstanceLeavesAudioAlone)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto in = makeNoise<float> (2, 512, 0.5, 12);
+    auto out = in;
+    juce::MidiBuffer midi;
+    p->processBlock (out, midi);
+    p->processBlockBypassed (out, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (c, i), in.getSample (c, i));
+    EXPECT_EQ (p->getBlockCounter(), 1); // the host bypass counted, nothing processed
+}

@@ -387,3 +387,24 @@ TEST (KeyLinkMeterReset, AStoppedTransportResetReachesEveryLinkedInstanceInOneTi
     b.processor->timerCallback (9);
     EXPECT_EQ (b.processor->getLinkMeterResetCount(), beforeB + 1);
 }
+
+//==============================================================================
+TEST (KeyLinkGroupLoudness, EqualProgrammesReadThreeDecibelsLouderAsAGroup)
+{
+    LinkRig rig;
+    auto& a = rig.add (48000.0, 512, true);
+    auto& b = rig.add (48000.0, 512, true);
+    b.seed = a.seed;
+    a.level = b.level = 0.25;
+    rig.runInterleaved (1000); // about 10.7 s
+
+    for (auto* m : { &a, &b })
+    {
+        ASSERT_TRUE (m->processor->isLinkPooled());
+        const float own = m->processor->getMeterBank().getIntegrated();
+        ASSERT_GT (own, -40.0f);
+        EXPECT_NEAR (m->processor->getGroupIntegrated() - own, 10.0 * std::log10 (2.0), 0.05);
+        EXPECT_GT (m->processor->getGroupMaximum(), -140.0f);
+    }
+    EXPECT_EQ (a.processor->getGroupIntegrated(), b.processor->getGroupIntegrated());
+}
