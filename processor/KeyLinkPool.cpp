@@ -274,6 +274,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
 {
     LinkChunkState state;
     const double fs = currentSampleRate;
+    metersRunningShown.store (metersActive, relaxed);
     state.active = linkSlot >= 0 && linkOn.load (relaxed) && timelineValid && n > 0 && fs > 0.0;
 
     if (linkSlot >= 0)

@@ -81,7 +81,7 @@ void PluginProcessor::serviceStalledMeterReset()
         stallTicks = 0;
         return;
     }
-    if (isAudioRunning() && metersActive)
+    if (isAudioRunning() && metersRunningShown.load (std::memory_order_relaxed))
     {
         stallTicks = 0;
         return;

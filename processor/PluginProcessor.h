@@ -487,6 +487,7 @@ private:
     std::vector<double> linkBlockPowers;
     std::atomic<int> linkMeterResetCount { 0 };
     std::atomic<float> stabiliserGrShown { 0.0f };
+    std::atomic<bool> metersRunningShown { false }; // metersActive, for the timer
     std::atomic<float> groupGrShown { 0.0f };
     std::atomic<juce::int64> lastGroupBlockShown { noPosition };
 
