@@ -10,6 +10,8 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr int spinAttempts = 20;
 // A record older than this many blocks never serves as a leader's block.
 constexpr std::int64_t leaderWindowBlocks = 255;
+// A reader that meets a write in progress tries again this often before it gives up on the record.
+constexpr int readAttempts = 8;
 
 class BusGuard
 {
@@ -156,30 +158,37 @@ bool InstanceLinkBus::readRecord (int index, std::int64_t block, LinkBlockPayloa
         return false;
 
     const auto& r = slots[index].records[recordIndex (block)];
-    const auto w = r.writes.load (std::memory_order_acquire);
-    if ((w & 1u) != 0 || r.key.load (std::memory_order_acquire) != block)
-        return false;
+    for (int attempt = 0; attempt < readAttempts; ++attempt)
+    {
+        const auto w = r.writes.load (std::memory_order_acquire);
+        if (r.key.load (std::memory_order_acquire) != block && (w & 1u) == 0)
+            return false;
+        if ((w & 1u) != 0)
+            continue; // a write is under way: it takes a few stores
 
-    p.power = r.power.load (relaxed);
-    p.limiterPeak = r.limiterPeak.load (relaxed);
-    p.foresight = r.foresight.load (relaxed);
-    p.composure = r.composure.load (relaxed);
-    p.energy = r.energy.load (relaxed);
-    p.ceiling = r.ceiling.load (relaxed);
-    p.gateOpen = r.gateOpen.load (relaxed) != 0;
-    p.leader.position = r.leaderPosition.load (relaxed);
-    p.leader.velocity = r.leaderVelocity.load (relaxed);
-    p.leader.gliding = r.leaderGliding.load (relaxed) != 0;
-    p.leader.glideStart = r.leaderGlideStart.load (relaxed);
-    p.leader.glideEnd = r.leaderGlideEnd.load (relaxed);
-    p.leader.glideCount = r.leaderGlideCount.load (relaxed);
-    p.leaderValid = r.leaderValid.load (relaxed) != 0;
-    p.leaderBlock = r.leaderBlock.load (relaxed);
-    p.groupLevel = r.groupLevel.load (relaxed);
-    p.meterReset = r.meterReset.load (relaxed) != 0;
+        p.power = r.power.load (relaxed);
+        p.limiterPeak = r.limiterPeak.load (relaxed);
+        p.foresight = r.foresight.load (relaxed);
+        p.composure = r.composure.load (relaxed);
+        p.energy = r.energy.load (relaxed);
+        p.ceiling = r.ceiling.load (relaxed);
+        p.gateOpen = r.gateOpen.load (relaxed) != 0;
+        p.leader.position = r.leaderPosition.load (relaxed);
+        p.leader.velocity = r.leaderVelocity.load (relaxed);
+        p.leader.gliding = r.leaderGliding.load (relaxed) != 0;
+        p.leader.glideStart = r.leaderGlideStart.load (relaxed);
+        p.leader.glideEnd = r.leaderGlideEnd.load (relaxed);
+        p.leader.glideCount = r.leaderGlideCount.load (relaxed);
+        p.leaderValid = r.leaderValid.load (relaxed) != 0;
+        p.leaderBlock = r.leaderBlock.load (relaxed);
+        p.groupLevel = r.groupLevel.load (relaxed);
+        p.meterReset = r.meterReset.load (relaxed) != 0;
 
-    std::atomic_thread_fence (std::memory_order_acquire);
-    return r.key.load (relaxed) == block && r.writes.load (relaxed) == w;
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (r.key.load (relaxed) == block && r.writes.load (relaxed) == w)
+            return true;
+    }
+    return false;
 }
 
 void InstanceLinkBus::writeLoudness (int index, std::int64_t k, float power) noexcept
@@ -203,15 +212,22 @@ bool InstanceLinkBus::readLoudness (int index, std::int64_t k, float& power) con
         return false;
 
     const auto& e = slots[index].loudness[loudnessIndex (k)];
-    const auto w = e.writes.load (std::memory_order_acquire);
-    if ((w & 1u) != 0 || e.key.load (std::memory_order_acquire) != k)
-        return false;
-    const float value = e.power.load (relaxed);
-    std::atomic_thread_fence (std::memory_order_acquire);
-    if (e.key.load (relaxed) != k || e.writes.load (relaxed) != w)
-        return false;
-    power = value;
-    return true;
+    for (int attempt = 0; attempt < readAttempts; ++attempt)
+    {
+        const auto w = e.writes.load (std::memory_order_acquire);
+        if (e.key.load (std::memory_order_acquire) != k && (w & 1u) == 0)
+            return false;
+        if ((w & 1u) != 0)
+            continue;
+        const float value = e.power.load (relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (e.key.load (relaxed) == k && e.writes.load (relaxed) == w)
+        {
+            power = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 int InstanceLinkBus::countLinkedOthers (int own) const noexcept
