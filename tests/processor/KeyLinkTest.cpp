@@ -1,4 +1,5 @@
 #include "processor/KeyLinkRig.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -407,4 +408,48 @@ TEST (KeyLinkGroupLoudness, EqualProgrammesReadThreeDecibelsLouderAsAGroup)
         EXPECT_GT (m->processor->getGroupMaximum(), -140.0f);
     }
     EXPECT_EQ (a.processor->getGroupIntegrated(), b.processor->getGroupIntegrated());
+}
+
+TEST (KeyLinkGroupMembership, APeerAskingForMoreThanThirtyTwoBlocksGrowsTheGroupOnlyToThirtyTwo)
+{
+    LinkRig rig;
+    auto& a = rig.add (48000.0, 512, true);
+    auto& b = rig.add (48000.0, 512, true);
+    rig.runInterleaved (40);
+
+    // A peer from an older build might publish 64; the rings and the delay stop at 32.
+    auto bus = InstanceLinkBus::getShared();
+    rig.runInterleaved (40, [&] (int) { bus->slot (b.processor->getLinkSlot()).lookaheadBlocks.store (64); });
+    EXPECT_EQ (a.processor->getLookaheadRequirement(), 32);
+    a.processor->timerCallback (9);
+    EXPECT_EQ (a.processor->getLatencySamples(), 3 + 512 + 32 * 512);
+}
+
+TEST (KeyLinkGroupMembership, PoolingAllocatesNothing)
+{
+    LinkRig rig;
+    auto& a = rig.add (48000.0, 512, true);
+    auto& b = rig.add (48000.0, 512, true);
+    rig.runInterleaved (200);
+    ASSERT_TRUE (a.processor->isLinkPooled());
+
+    juce::AudioBuffer<double> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 50; ++k)
+    {
+        for (auto* m : { &a, &b })
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const double x = LinkRig::programme (*m->head.position + i, 0.9, m->seed);
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+            testsupport::ScopedAllocationCounter counter;
+            m->processor->processBlock (buffer, midi);
+            ASSERT_EQ (counter.count(), 0u) << k;
+            *m->head.position += 512;
+        }
+    }
+    EXPECT_TRUE (a.processor->isLinkPooled() && b.processor->isLinkPooled());
 }
