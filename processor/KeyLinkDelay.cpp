@@ -7,6 +7,8 @@ constexpr int linkDelayHeadroom = 16384;
 // The group gain ring holds this many steps beyond what the delay needs.
 constexpr int groupRingSpare = 64;
 constexpr int groupRingBase = 18432;
+// The group follower steps once per millisecond, as the own one does.
+constexpr double followerStepsPerSecond = 1000.0;
 } // namespace
 
 void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
@@ -20,6 +22,7 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     grDelayRing.assign ((size_t) ringLength, 0.0f);
     detectorPeakRing.assign ((size_t) (b + linkDelayHeadroom), 0.0f);
 
+    groupFollower.prepare (fs, followerStepsPerSecond);
     const int stepLength = juce::jmax (1, groupFollower.stepLengthSamples());
     const int wanted = (4 * b + groupRingBase) / stepLength + groupRingSpare;
     size_t ringSize = 1;
@@ -34,7 +37,6 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     const size_t finished = (size_t) (b / juce::jmax (1, (int) std::lround (fs * 0.1)) + 2);
     linkBlockIndices.assign (finished, -1);
     linkBlockPowers.assign (finished, 0.0);
-    groupFollower.prepare (fs, 1000.0);
 
     {
         const juce::ScopedLock sl (latencyLock);

@@ -506,7 +506,6 @@ private:
     GroupLoudnessPool groupLoudness;
     std::atomic<float> groupIntegrated { -140.0f }, groupRange { 0.0f }, groupMaxShown { -140.0f };
     std::atomic<float> hostGainReduction { 0.0f };
-    std::atomic<float> limiterGrShown { 0.0f }; // the limiter peak that left the link delay, dB
 
     std::atomic<bool> meterRef51 { false };        // requested by the editor
     std::atomic<bool> meterRef51Allowed { false }; // the layout exceeds 5.1

@@ -535,7 +535,6 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     const float f = linkDelay > 0 ? delayDetectorPeaks (grOut, limiterPeak, n) : limiterPeak;
     if (linkDelay > 0)
         advanceLinkRings (N);
-    limiterGrShown.store (f, std::memory_order_relaxed);
     float previousPeak = grPeak.load (std::memory_order_relaxed);
     while (f > previousPeak && ! grPeak.compare_exchange_weak (previousPeak, f))
     {
