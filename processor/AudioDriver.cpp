@@ -38,6 +38,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         const juce::ScopedLock sl (getCallbackLock());
         const double fs = sampleRate;
         const int maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
+        blockSizeShared.store (maxBlock, std::memory_order_relaxed); // the Key Link lag's minimum follows it
 
         wasOffline = wasPlaying = false;
 

@@ -33,6 +33,9 @@ inline const juce::String makerName { "Norvik" };
 inline const juce::String versionText { "1.0.2" };
 inline const juce::String stateType { "K4748Tidewell" };
 inline const juce::String presetExtension { ".K4748Preset" };
+inline const juce::String initName { "INIT" }; // shown where a preset name is empty
+inline const juce::String defaultPresetNote { "Loaded on every new instance of K4748 Tidewell. Each install replaces it with "
+                                              "the factory Default; save your own start point under a new name." };
 
 //==============================================================================
 // Host state and preset keys.
@@ -48,6 +51,9 @@ inline const juce::String presetNameKey { "nv_k4748_presetname" };
 inline const juce::String presetNoteKey { "nv_k4748_presetnote" };
 inline const juce::String presetTagsKey { "nv_k4748_presettags" };
 inline const juce::String versionCodeKey { "nv_k4748_versioncode" };
+inline const juce::String abSlotsElement { "ABSlots" };  // never saved; dropped when found
+inline const juce::String baselineEntryElement { "V" };
+inline const juce::String baselineValueAttribute { "v" };
 inline const juce::String formatAttribute { "fmt" };
 inline const juce::String idAttribute { "id" };
 inline const juce::String valueAttribute { "value" };
@@ -84,5 +90,6 @@ inline const juce::String skyTauKey { "skyTau" };
 
 // Key of the old presets settings file, read by the favourites migration.
 inline const juce::String legacyFavouritesKey { "favoritePresets" };
+inline const juce::String favouritesMigrationName { "K4748 Tidewell favourites migration" };
 
 } // namespace ids

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "processor/ChannelLayouts.h"
+#include "processor/StartupMigrations.h"
 
 #include <cmath>
 
@@ -19,8 +20,8 @@ PluginProcessor::PluginProcessor()
       parameters (*this, nullptr, juce::Identifier (ids::stateType), createParameterLayout()),
       linkBus (InstanceLinkBus::getShared())
 {
-    // Settings-file migrations and the process flags run here, once per process,
-    // when the settings store exists.
+    // Before anything reads the settings, once per process.
+    startup::runOncePerProcessSteps();
 
     bypassParameter = parameters.getParameter (ids::bypass);
 
@@ -50,7 +51,11 @@ PluginProcessor::PluginProcessor()
                                && (host.isAbletonLive() || host.isReaper() || host.isCubase() || host.isNuendo());
     }
 
-    // The Default bootstrap and the start-up Default load join here with the preset store.
+    // The bank's Default: written when there is none, then loaded, except in AAX,
+    // where the editor loads it when it first opens on a fresh state.
+    bootstrapDefaultPreset();
+    if (wrapperType != wrapperType_AAX)
+        applyStartupDefault();
 
     setProcessingPrecision (doublePrecision);
     setLatencySamples (baseLatencySamples);
@@ -240,24 +245,6 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
     // Stands in until the editor shell is built.
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-//==============================================================================
-void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock sl (stateLock);
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock sl (stateLock);
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (ids::stateType))
-        return;
-
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 //==============================================================================

@@ -22,13 +22,18 @@
 #include "dsp/SoftKneeGainComputer.h"
 #include "dsp/SustainFollower.h"
 #include "dsp/SwitchRamp.h"
+#include "processor/ABSlots.h"
+#include "processor/GoBackPoint.h"
 #include "processor/HostGainReductionExtension.h"
 #include "processor/Identifiers.h"
+#include "processor/LoadedPresetRef.h"
 #include "processor/ValueText.h"
+#include "store/ValueRecord.h"
 
 #include <array>
 #include <atomic>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -176,6 +181,81 @@ public:
     void requestMeterBankReset() noexcept { meterBankResetRequested.store (true); }
     void requestReadoutReset() noexcept { readoutResetRequested.store (true); }
 
+    //==============================================================================
+    // Host state (HostState.cpp). The state lock guards everything below.
+    using ValueMap = std::map<juce::String, float>;
+
+    /** Names the state lock for the browser, which takes it around its own reads. */
+    juce::CriticalSection& presetStateLock { stateLock };
+
+    /** Every parameter with an id, plain values, the ones presets leave out included. */
+    ValueMap snapshotParameters() const;
+    /** Sets both Match switches of a state tree to 0. */
+    static void forceMatchOff (juce::ValueTree& tree);
+    /** Neither opened, configured nor restored from a host state yet. */
+    bool isFreshState();
+    ValueMap getPresetBaseline();
+    /** Takes the editor's baseline back unless another state arrived since loadCount. */
+    void setPresetBaselineIfCurrent (const ValueMap& baseline, int loadCount);
+    int getStateLoadCount() const noexcept { return stateLoadCount.load(); }
+    int getStoredEditorWidth() const noexcept { return storedEditorWidth.load (std::memory_order_relaxed); }
+    int getStateFormat();
+
+    /** Re-seeds the compare slots after a restore. Message thread only. */
+    void seedAbSlots (const juce::String& name, const ValueMap& baseline, const ValueMap& before);
+    /** The live baseline becomes the current slot's, when it has one. */
+    void syncBaselineFromSlot();
+    bool isSlotSeedPending() const { return slotSeeder.isUpdatePending(); }
+    /** Runs a seeding a restore on another thread left, now. Message thread only. */
+    void flushPendingSlotSeed() { slotSeeder.handleUpdateNowIfNeeded(); }
+
+    //==============================================================================
+    // Presets, the go-back point and the current preset (PresetApplication.cpp, CurrentPreset.cpp).
+    static bool isExcludedFromPresets (const juce::String& id);
+
+    k4748p::ValueRecord capturePreset (const juce::String& name, const juce::String& note);
+    /** What the compare slots keep: no Bypass, no extras. */
+    k4748p::ValueRecord capturePresetForSaving();
+
+    void applyPresetValues (const k4748p::ValueRecord& record);
+    void applyPresetExtras (const k4748p::ValueRecord& record);
+    /** A full load: missing parameters to their defaults, Bypass kept unless carried. */
+    void applyPresetKeepingBypass (const k4748p::ValueRecord& record, const juce::String& name);
+    /** Once per instance: the bank's Default, keeping Bypass. */
+    void applyStartupDefault();
+    bool isStartupDefaultApplied();
+    juce::String takeStartupMessage();
+    juce::String getStartupPresetName();
+
+    void setGoBackPoint();
+    /** False without a point; otherwise applies it once and makes it current. */
+    bool restoreGoBackPoint();
+    void clearGoBackPoint();
+    bool hasGoBackPoint();
+    GoBackPoint getGoBackPoint();
+    void forgetDeletedPreset (const juce::File& fileOrFolder);
+    void presetMoved (const juce::File& from, const juce::File& to);
+
+    void setCurrentPreset (const juce::File& file, const juce::String& name);
+    void setCurrentPresetWithTime (const juce::File& file, const juce::String& name, juce::int64 time);
+    void clearCurrentPreset();
+    void setFallbackPreset (const juce::File& file, const juce::String& name);
+    /** The fallback path while the current name is still the one it was set with. */
+    juce::String getFallbackPresetPath();
+    juce::String getCurrentPresetPath();
+    juce::String getCurrentPresetName();
+    juce::int64 getCurrentPresetTime();
+    LoadedPresetRef getCurrentPresetRef();
+    /** The current path, name and time become the reference's; the fallback pair stays. */
+    void restoreCurrentPresetRef (const LoadedPresetRef& preset);
+
+    //==============================================================================
+    // Key Link switch and lag as the host state keeps them (LinkStateAccess.cpp).
+    bool getLinkState() const noexcept { return linkOn.load (std::memory_order_relaxed); }
+    void storeLinkState (bool on) noexcept { linkOn.store (on, std::memory_order_relaxed); }
+    void storeLookaheadRequirement (int blocks) noexcept { lookaheadRequirement.store (blocks, std::memory_order_relaxed); }
+    bool isLatencyRefreshRequested() const noexcept { return latencyRefreshRequested.load (std::memory_order_relaxed); }
+
     /** The round trip of the oversampler, 3.335925 samples, rounded. */
     static constexpr int baseLatencySamples = 3;
 
@@ -231,7 +311,9 @@ public:
     int getLookaheadRequirement() const noexcept { return lookaheadRequirement.load (std::memory_order_relaxed); }
     /** A restored requirement (blocks); the timer refreshes the latency next. */
     void setLookaheadRequirement (int blocks) noexcept;
+    /** ceil (2 x block size / 512), clamped to 8..32. */
     int defaultLookaheadBlocks() const noexcept;
+    /** The largest look-ahead among the linked others at this rate, at least minimum. */
     int computeGroupLookahead (int minimum) const noexcept;
     void updateLatency();
     void serviceStalledMeterReset();
@@ -336,6 +418,20 @@ private:
 
     juce::CriticalSection stateLock;
 
+    // Current-preset bookkeeping and the host state's fields, guarded by stateLock.
+    juce::String currentPresetPath;
+    juce::int64 currentPresetTime = 0;
+    juce::String currentPresetName;
+    juce::String fallbackPresetPath, fallbackPresetName;
+    int stateFormat = 1;
+    std::atomic<int> stateLoadCount { 0 };
+    std::atomic<int> storedEditorWidth { 0 };
+    ValueMap presetBaseline;
+    juce::String pendingSeedName;
+    ValueMap pendingSeedBaseline, pendingSeedBefore;
+    bool pendingBeforeTaken = false;
+
+    juce::String startupMessage, startupPresetName;
     juce::String wrapperName, osName, versionText;
 
     Mirrors mirrors;
@@ -343,6 +439,32 @@ private:
     juce::StringArray parameterIds;
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
+
+    GoBackPoint goBackPoint;
+    bool startupDefaultApplied = false;
+
+public:
+    ABSlots abSlots { *this };
+    /** Whether the last browser of this processor showed the favourites; never saved. */
+    bool browserShowsFavourites = false;
+
+private:
+    class SlotSeeder : public juce::AsyncUpdater
+    {
+    public:
+        explicit SlotSeeder (PluginProcessor& owner) : processor (owner) {}
+        ~SlotSeeder() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+    private:
+        PluginProcessor& processor;
+    };
+
+    SlotSeeder slotSeeder { *this };
+
+    void bootstrapDefaultPreset();
+    /** A preset load while a Match is on: the measured difference no longer applies. */
+    void raiseMatchUnavailable (bool borea, bool quor) noexcept;
 
     //==============================================================================
     // DSP members.
@@ -459,7 +581,7 @@ private:
     int lastMemberCount = 0;
     juce::int64 previousChunkStart = noPosition, previousChunkEnd = noPosition;
     std::atomic<int> lookaheadRequirement { minLookaheadBlocks };
-    std::atomic<int> blockSizeShared { 1 };
+    std::atomic<int> blockSizeShared { 0 }; // the prepared block size, 0 until prepared
     juce::int64 lookaheadHoldUntil = noPosition;
     juce::int64 waitUntil = noPosition;
     bool joinState = false, resyncRequested = false;

@@ -1,5 +1,6 @@
 #include "HostKit.h"
 #include "RawVst3Probe.h"
+#include "../support/DefaultPresetTestLock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ class HostTest : public ::testing::Test
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
+        // A new instance writes the bank's Default when there is none.
+        const juce::InterProcessLock::ScopedLockType defaultLock (testsupport::defaultPresetTestLock());
         juce::String error;
         auto plugin = hostkit::loadPlugin (TIDEWELL_VST3_BUNDLE_PATH, sampleRate, blockSize, error);
         EXPECT_NE (plugin, nullptr) << error;
@@ -363,4 +366,50 @@ TEST_F (HostTest, ParametersSetByTheHostShapeTheSound)
     hostkit::processInBlocks (*plugin, dc, blockSize);
     EXPECT_NEAR (dc.getSample (0, dc.getNumSamples() - 1), 0.1f, 1.0e-4f);
     plugin->releaseResources();
+}
+
+TEST_F (HostTest, ASessionStateComesBackInAFreshInstanceAndGarbageChangesNothing)
+{
+    auto source = load();
+    ASSERT_NE (source, nullptr);
+    const std::pair<const char*, double> moved[] = {
+        { "nv_k47_gain_s", -3.5 },  { "nv_k47_grip_s", 71.0 },  { "nv_k47_ceiling_s", -4.2 }, { "nv_k48_drive_s", 6.3 },
+        { "nv_k48_flavor_s", 2.0 }, { "nv_k48_trim_s", 11.0 },  { "nv_k47_match_btn", 1.0 },  { "nv_k48_match_btn", 1.0 },
+        { "nv_k4748_k48in_btn", 0.0 },
+    };
+    for (const auto& [id, value] : moved)
+        ASSERT_TRUE (hostkit::setPlainValue (*source, id, value)) << id;
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 8u);
+
+    auto target = load();
+    ASSERT_NE (target, nullptr);
+    target->setStateInformation (state.getData(), (int) state.getSize());
+
+    const char* settings[] = { "nv_k47_gain_s",      "nv_k47_composure_s", "nv_k47_grip_s",         "nv_k47_energy_s",
+                               "nv_k47_foresight_s", "nv_k47_ceiling_s",   "nv_k47_trim_s",         "nv_k47_match_btn",
+                               "nv_k48_drive_s",     "nv_k48_flavor_s",    "nv_k48_trim_s",         "nv_k48_match_btn",
+                               "nv_k4748_bypass_btn", "nv_k4748_k47in_btn", "nv_k4748_k48in_btn" };
+    for (const juce::String id : settings)
+    {
+        SCOPED_TRACE (id);
+        auto* saved = hostkit::findParameter (*source, id);
+        auto* restored = hostkit::findParameter (*target, id);
+        ASSERT_NE (saved, nullptr);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getValue(), id.contains ("match") ? 0.0f : saved->getValue());
+    }
+    EXPECT_NE (hostkit::findParameter (*target, "nv_k47_grip_s")->getValue(), 0.5f) << "the moved values did arrive";
+
+    // Garbage through the host changes nothing.
+    std::vector<float> before;
+    for (auto* p : target->getParameters())
+        before.push_back (p->getValue());
+    const char garbage[] = "VC2!\x05\x00\x00\x00<oops";
+    target->setStateInformation (garbage, (int) sizeof (garbage));
+    target->setStateInformation (garbage, 0);
+    for (int i = 0; i < (int) before.size(); ++i)
+        EXPECT_EQ (target->getParameters()[i]->getValue(), before[(size_t) i]) << i;
 }

@@ -6,7 +6,8 @@ using testsupport::makeProcessor;
 
 TEST (ExtraState, WriteReadAndCaseInsensitiveIds)
 {
-    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    // Elsewhere the start-up Default has already written the strip's range.
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_AAX);
     EXPECT_EQ (processor->getExtraValue ("nv_k47_grstrip_maxrange"), "");
     EXPECT_EQ (processor->readExtra ("EXTRA", "nv_k47_grstrip_maxrange").toString(), "-1");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "support/DefaultPresetTestLock.h"
 #include "store/BankRoot.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,7 @@ struct BankFolder
     the processes a parallel test run starts. */
 struct DefaultPresetLock
 {
-    juce::InterProcessLock lock { "K4748TidewellDefaultTests" };
-    juce::InterProcessLock::ScopedLockType held { lock };
+    juce::InterProcessLock::ScopedLockType held { testsupport::defaultPresetTestLock() };
 };
 
 /** Points the application-data folder into a temporary folder for one test. */

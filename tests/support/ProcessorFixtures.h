@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "support/DefaultPresetTestLock.h"
 
 #include <memory>
 
@@ -9,6 +10,8 @@ namespace testsupport
 /** A processor built as the named wrapper would build it. */
 inline std::unique_ptr<PluginProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
 {
+    // A new processor writes the bank's Default when there is none.
+    const juce::InterProcessLock::ScopedLockType defaultLock (defaultPresetTestLock());
     juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
     auto processor = std::make_unique<PluginProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
