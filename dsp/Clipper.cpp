@@ -1,9 +1,11 @@
 #include "Clipper.h"
 
+#include "FastMath.h"
 #include "LevelMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -36,6 +38,7 @@ constexpr double quietEnvelopeDb = -40.0; // below this the spring stands still
 constexpr double dampingFactor = 1.8;     // damping ratio 0.9
 constexpr double minPeriodSeconds = 1.0e-4;
 constexpr double lnTenOverTwenty = std::numbers::ln10 / 20.0;
+constexpr double dbPerNeper = 20.0 / std::numbers::ln10; // 20 log10 (x) is log (x) times this: log is the cheaper call
 
 constexpr double vintageKneePositive = 0.89125; // -1 dB
 constexpr double vintageKneeNegative = 0.8414;  // -1.5 dB
@@ -49,6 +52,13 @@ constexpr double vintageFilterTwoQ = 1.4;
 constexpr double sharpFilterOmegaTimesRate = 29395.882459639695; // 2 pi 4678.5 Hz
 constexpr double sharpFilterGainDb = 1.0;
 constexpr double sharpFilterTwoQ = 2.4;
+
+constexpr double ceilingSearchLimit = 4.0; // every curve is above its ceiling here
+constexpr int ceilingSearchSteps = 60;
+constexpr double ceilingSearchMargin = 1.0e-9;
+
+// Samples per pass: the reductions and gains of one pass live on the stack.
+constexpr int passLength = 64;
 
 // Inputs beyond this are taken as this; NaN becomes silence.
 constexpr double inputLimit = 1.0e6;
@@ -82,10 +92,18 @@ inline double runFilter (const Clipper::Biquad& f, double x, double& x1, double&
     return y;
 }
 
+// tanh of a non-negative argument from one exponential, which costs half of std::tanh; it
+// differs from it by an ulp of 1, below the rounding of the knee it is added to.
+inline double tanhPositive (double x) noexcept
+{
+    const double u = std::exp (-2.0 * x);
+    return (1.0 - u) / (1.0 + u);
+}
+
 inline double saturate (double a, double knee) noexcept
 {
     const double width = 1.0 - knee;
-    return knee + width * std::tanh ((a - knee) / width);
+    return knee + width * tanhPositive ((a - knee) / width);
 }
 } // namespace
 
@@ -138,6 +156,28 @@ void Clipper::updateCoefficients() noexcept
     // t = (20 log10 (ratio) x 1000 - 1) x f x 0.05 is above 0 beyond the onset and reaches 3 at the cap.
     transientOnsetRatio = std::pow (10.0, 1.0 / (20.0 * transientPerDb));
     transientCapRatio = std::pow (10.0, (maxTransientDb / (transientWeight * transientScale) + 1.0) / (20.0 * transientPerDb));
+
+    ceilingInput = std::numeric_limits<double>::infinity();
+
+    if (currentFlavour != vintage)
+    {
+        // The curves rise monotonically: halve the interval onto the crossing, then step a little
+        // past it so that rounding at the crossing cannot matter.
+        const double c = row.ceiling;
+        double lo = lowestKnee;
+        double hi = ceilingSearchLimit;
+
+        if (shape (hi) >= c)
+        {
+            for (int i = 0; i < ceilingSearchSteps; ++i)
+            {
+                const double mid = 0.5 * (lo + hi);
+                (shape (mid) >= c ? hi : lo) = mid;
+            }
+
+            ceilingInput = hi * (1.0 + ceilingSearchMargin);
+        }
+    }
 
     vintageFilter = designPeaking (vintageFilterOmegaTimesRate / fs, vintageFilterGainDb, vintageFilterTwoQ);
     sharpFilter = designPeaking (sharpFilterOmegaTimesRate / fs, sharpFilterGainDb, sharpFilterTwoQ);
@@ -230,7 +270,7 @@ double Clipper::curveSharp (double x) noexcept
 
     constexpr double width = 1.0 - sharpKnee;
     const double d = (a - sharpKnee) / width;
-    const double y = sharpKnee + width * (std::tanh (d) - std::exp (-d * d) * 0.5 * d * d * d);
+    const double y = sharpKnee + width * (tanhPositive (d) - std::exp (-d * d) * 0.5 * d * d * d);
     return std::clamp (x >= 0.0 ? y : -y, -1.0, 1.0);
 }
 
@@ -310,144 +350,178 @@ void Clipper::processChannel (ChannelState& s,
     std::int64_t clipped = 0;
     double channelPeak = peak;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The dynamic stage leaves its reduction per sample; the gains of a whole pass then come from
+    // one call that takes four exponentials at a time, and the rest of the chain follows.
+    double reduction[passLength];
+    double engage[passLength];
+    double gain[passLength];
+
+    for (int start = 0; start < numSamples; start += passLength)
     {
-        if (driveGains != nullptr)
-            drive = driveGains[i];
-        else if (ramping)
-            drive = drive < driveTarget ? std::min (drive + driveStep, driveTarget) : std::max (drive - driveStep, driveTarget);
+        const int n = std::min (passLength, numSamples - start);
+        double* x = data + start;
+        bool anyReduction = false;
 
-        const double x = levelmath::sanitise (drive * data[i], inputLimit);
-        const double w = std::abs (x);
-
-        if (! s.engaged)
+        for (int j = 0; j < n; ++j)
         {
-            if (w >= engageLevel)
-                s.engaged = true;
-        }
-        else if (w < disengageLevel)
-        {
-            s.engaged = false;
-        }
+            const int i = start + j;
 
-        bool dynamic = true;
+            if (driveGains != nullptr)
+                drive = driveGains[i];
+            else if (ramping)
+                drive =
+                    drive < driveTarget ? std::min (drive + driveStep, driveTarget) : std::max (drive - driveStep, driveTarget);
 
-        if (s.engaged)
-        {
-            s.engageAmount = std::min (1.0, s.engageAmount + engageStep);
-        }
-        else if (s.engageAmount > 0.0)
-        {
-            s.engageAmount -= engageStep;
+            const double xi = levelmath::sanitise (drive * x[j], inputLimit);
+            const double w = std::abs (xi);
+            x[j] = xi;
 
-            if (s.engageAmount <= 0.0)
+            if (! s.engaged)
             {
-                s.engageAmount = 0.0;
-                s.position = s.velocity = s.transientReduction = s.envelope = 0.0;
-                dynamic = false;
+                if (w >= engageLevel)
+                    s.engaged = true;
             }
-        }
-        else
-        {
-            dynamic = false;
-        }
-
-        double y = x;
-
-        if (dynamic)
-        {
-            s.envelope = w > s.envelope ? s.envelope + (w - s.envelope) * envelopeAttack : s.envelope * envelopeRelease;
-
-            window[s.riseIndex] = w;
-
-            if (++s.riseIndex >= riseLength)
-                s.riseIndex = 0;
-
-            ++s.riseFill;
-
-            const double p = s.previousMagnitude;
-            double t = 0.0;
-
-            if (w > riseFloor && w > p)
+            else if (w < disengageLevel)
             {
-                const double pe = std::max (minMagnitude, p);
-
-                if (w >= pe * transientCapRatio)
-                    t = maxTransientDb;
-                else if (w > pe * transientOnsetRatio)
-                    t = std::min (maxTransientDb,
-                                  (20.0 * std::log10 (w / pe) * transientPerDb - 1.0) * transientWeight * transientScale);
+                s.engaged = false;
             }
 
-            if (t <= s.transientReduction)
-                t += (s.transientReduction - t) * transientRelease;
+            bool dynamic = true;
 
-            s.transientReduction = t;
-
-            if (s.updatePhase == 0)
+            if (s.engaged)
             {
-                // The envelope level and the rise are only used here.
-                const double envelopeDb = 20.0 * std::log10 (std::max (minEnvelope, s.envelope));
+                s.engageAmount = std::min (1.0, s.engageAmount + engageStep);
+            }
+            else if (s.engageAmount > 0.0)
+            {
+                s.engageAmount -= engageStep;
 
-                if (envelopeDb > quietEnvelopeDb)
+                if (s.engageAmount <= 0.0)
                 {
-                    const double old = window[s.riseIndex];
-                    s.lastRise = 0.0;
-
-                    if (s.riseFill >= riseLength && w > riseFloor && w > old)
-                        s.lastRise =
-                            std::min (maxRiseDb, 20.0 * std::log10 (std::max (minMagnitude, w) / std::max (minMagnitude, old)));
-
-                    const double acceleration = levelWeight * (std::max (envelopeDb, 0.0) + s.lastRise - s.position) +
-                                                spring * (t - s.position) - damper * s.velocity;
-                    s.velocity += acceleration * updateStep;
-                    s.position += s.velocity * updateStep;
-
-                    if (s.position < 0.0)
-                    {
-                        s.position = 0.0;
-                        s.velocity = std::max (s.velocity, 0.0);
-                    }
+                    s.engageAmount = 0.0;
+                    s.position = s.velocity = s.transientReduction = s.envelope = 0.0;
+                    dynamic = false;
                 }
             }
-
-            const double reductionDb = t + s.position;
-
-            if (reductionDb != 0.0)
-            {
-                const double g = std::exp (-reductionDb * lnTenOverTwenty); // both powers in one
-                y = ((g - 1.0) * s.engageAmount + 1.0) * x;
-            }
-        }
-
-        if constexpr (flavourIndex == sharp)
-            y = runFilter (sharpFilter, y, s.sharpX1, s.sharpX2, s.sharpY1, s.sharpY2);
-
-        const double ay = std::abs (y);
-        channelPeak = std::max (channelPeak, ay);
-        clipped += ay > ceiling ? 1 : 0;
-
-        if (ay > lowestKnee)
-        {
-            if constexpr (flavourIndex == vintage)
-                y = curveVintage (y);
-            else if constexpr (flavourIndex == sharp)
-                y = curveSharp (y);
             else
-                y = curveModern (y);
+            {
+                dynamic = false;
+            }
+
+            double reductionDb = 0.0;
+
+            if (dynamic)
+            {
+                s.envelope = w > s.envelope ? s.envelope + (w - s.envelope) * envelopeAttack : s.envelope * envelopeRelease;
+
+                window[s.riseIndex] = w;
+
+                if (++s.riseIndex >= riseLength)
+                    s.riseIndex = 0;
+
+                ++s.riseFill;
+
+                const double p = s.previousMagnitude;
+                double t = 0.0;
+
+                if (w > riseFloor && w > p)
+                {
+                    const double pe = std::max (minMagnitude, p);
+
+                    if (w >= pe * transientCapRatio)
+                        t = maxTransientDb;
+                    else if (w > pe * transientOnsetRatio)
+                        t = std::min (maxTransientDb,
+                                      (std::log (w / pe) * dbPerNeper * transientPerDb - 1.0) * transientWeight * transientScale);
+                }
+
+                if (t <= s.transientReduction)
+                    t += (s.transientReduction - t) * transientRelease;
+
+                s.transientReduction = t;
+
+                if (s.updatePhase == 0)
+                {
+                    // The envelope level and the rise are only used here.
+                    const double envelopeDb = std::log (std::max (minEnvelope, s.envelope)) * dbPerNeper;
+
+                    if (envelopeDb > quietEnvelopeDb)
+                    {
+                        const double old = window[s.riseIndex];
+                        s.lastRise = 0.0;
+
+                        if (s.riseFill >= riseLength && w > riseFloor && w > old)
+                            s.lastRise = std::min (
+                                maxRiseDb, std::log (std::max (minMagnitude, w) / std::max (minMagnitude, old)) * dbPerNeper);
+
+                        const double acceleration = levelWeight * (std::max (envelopeDb, 0.0) + s.lastRise - s.position) +
+                                                    spring * (t - s.position) - damper * s.velocity;
+                        s.velocity += acceleration * updateStep;
+                        s.position += s.velocity * updateStep;
+
+                        if (s.position < 0.0)
+                        {
+                            s.position = 0.0;
+                            s.velocity = std::max (s.velocity, 0.0);
+                        }
+                    }
+                }
+
+                reductionDb = t + s.position;
+            }
+
+            reduction[j] = -reductionDb;
+            engage[j] = s.engageAmount;
+            anyReduction = anyReduction || reductionDb != 0.0;
+
+            ++s.sampleCounter;
+
+            if (++s.updatePhase >= updateInterval)
+                s.updatePhase = 0;
+
+            s.previousMagnitude = w;
         }
 
-        if constexpr (flavourIndex == vintage)
-            y = runFilter (vintageFilter, y, s.vintageX1, s.vintageX2, s.vintageY1, s.vintageY2);
+        // Both powers in one exponential.
+        if (anyReduction)
+            fastmath::dbToGainArray (reduction, gain, n);
 
-        data[i] = std::clamp (y, -ceiling, ceiling);
+        for (int j = 0; j < n; ++j)
+        {
+            double y = x[j];
 
-        ++s.sampleCounter;
+            if (anyReduction && reduction[j] != 0.0)
+                y = ((gain[j] - 1.0) * engage[j] + 1.0) * y;
 
-        if (++s.updatePhase >= updateInterval)
-            s.updatePhase = 0;
+            if constexpr (flavourIndex == sharp)
+                y = runFilter (sharpFilter, y, s.sharpX1, s.sharpX2, s.sharpY1, s.sharpY2);
 
-        s.previousMagnitude = w;
+            const double ay = std::abs (y);
+            channelPeak = std::max (channelPeak, ay);
+            clipped += ay > ceiling ? 1 : 0;
+
+            if constexpr (flavourIndex == vintage)
+            {
+                if (ay > lowestKnee)
+                    y = curveVintage (y);
+            }
+            else if (ay >= ceilingInput)
+            {
+                y = std::copysign (ceiling, y);
+            }
+            else if (ay > lowestKnee)
+            {
+                if constexpr (flavourIndex == sharp)
+                    y = curveSharp (y);
+                else
+                    y = curveModern (y);
+            }
+
+            if constexpr (flavourIndex == vintage)
+                y = runFilter (vintageFilter, y, s.vintageX1, s.vintageX2, s.vintageY1, s.vintageY2);
+
+            x[j] = std::clamp (y, -ceiling, ceiling);
+        }
     }
 
     clippedCount += clipped;

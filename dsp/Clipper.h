@@ -127,6 +127,10 @@ private:
     double transientOnsetRatio = 1.0;
     double transientCapRatio = 1.0;
 
+    // MODERN and SHARP: from this magnitude on the curve lies at or above the ceiling, so the
+    // clamp after it alone decides and the curve need not be evaluated.
+    double ceilingInput = 0.0;
+
     Biquad vintageFilter;
     Biquad sharpFilter;
 

@@ -203,11 +203,15 @@ void LoudnessMeter::weightedPower (Side& side, const juce::AudioBuffer<double>& 
         if (channel < 0 || channel >= available)
             return;
         const double* x = buffer.getReadPointer (channel, start);
+        // A local copy keeps the filter state in registers: the stores to scratch could otherwise alias it.
+        KWeightingFilter local = filter;
+        double* sum = scratch.data();
         for (int i = 0; i < n; ++i)
         {
-            const double k = filter.process (metermath::meterable (x[i]));
-            scratch[static_cast<size_t> (i)] += weight * k * k;
+            const double k = local.process (metermath::meterable (x[i]));
+            sum[i] += weight * k * k;
         }
+        filter = local;
     };
 
     if (activeMode == foldDownMode)

@@ -60,9 +60,13 @@ inline void raise (std::atomic<float>& peak, float value) noexcept
 /** Largest magnitude of n samples, bounded as the meters bound samples. */
 inline double blockPeak (const double* samples, int n) noexcept
 {
+    // meterable leaves no NaN, so a plain comparison does what fmax does, and inlines.
     double peak = 0.0;
     for (int i = 0; i < n; ++i)
-        peak = std::fmax (peak, std::fabs (meterable (samples[i])));
+    {
+        const double a = std::fabs (meterable (samples[i]));
+        peak = a > peak ? a : peak;
+    }
     return peak;
 }
 

@@ -1,5 +1,6 @@
 #include "PeakDetector.h"
 
+#include "FastMath.h"
 #include "LevelMath.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ constexpr double kneeFactorAtGripZero = 0.8;
 constexpr double kneeFactorGripRange = 0.6;
 constexpr double silentPeak = 1.0e-20;
 constexpr double minActiveGrDb = 0.001; // below this no gain is applied
+constexpr double mutedDb = static_cast<double> (levelmath::muteDb); // at this gain reduction or more the gain is 0
 
 // A level above this is taken as this, so that an infinite sample cannot make the state NaN.
 constexpr double maxLevelDb = 400.0;
@@ -117,42 +119,71 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
                 peak[i] = std::max (peak[i], std::abs (x[i]));
         }
 
-        bool anyGain = false;
+        // Levels of the whole pass in one call, then the overshoot, the serial smoothing and the gains.
+        double overshoot[passLength];
+
+        for (int i = 0; i < n; ++i)
+            overshoot[i] = peak[i] > silentPeak ? peak[i] : silentPeak;
+
+        fastmath::gainToDbArray (overshoot, overshoot, n);
+
+        // Two at a time with selects in place of branches, which noise would mispredict.
+        for (int i = 0; i < n; i += 2)
+        {
+            using fastmath::Double2;
+            const auto pair = [&] (const double* v) { return Double2{v[i], i + 1 < n ? v[i + 1] : 0.0}; };
+            const Double2 p = pair (peak);
+            const Double2 db = pair (overshoot);
+            const Double2 zero{};
+            const Double2 level = db < levelmath::floorDb ? zero + levelmath::floorDb : (db > maxLevelDb ? zero + maxLevelDb : db);
+            const Double2 d = level - lowerEdgeDb;
+            const Double2 o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : zero);
+            const Double2 result = (p > lowerEdgeLinear && p > silentPeak) ? o : zero;
+            overshoot[i] = result[0];
+
+            if (i + 1 < n)
+                overshoot[i + 1] = result[1];
+        }
+
+        double smoothed[passLength];
+        double s = state;
 
         for (int i = 0; i < n; ++i)
         {
-            double o = 0.0;
+            const double o = overshoot[i];
+            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+            s = s > 0.0 ? s : 0.0;
+            smoothed[i] = s;
+        }
 
-            if (peak[i] > lowerEdgeLinear && peak[i] > silentPeak)
+        state = s;
+
+        if (grOut != nullptr)
+            for (int i = 0; i < n; ++i)
+                grOut[start + i] = static_cast<float> (smoothed[i]);
+
+        double passMax = 0.0;
+
+        for (int i = 0; i < n; ++i)
+            passMax = smoothed[i] > minActiveGrDb && smoothed[i] > passMax ? smoothed[i] : passMax;
+
+        const bool anyGain = passMax > 0.0;
+
+        if (anyGain)
+        {
+            for (int i = 0; i < n; ++i)
+                gain[i] = -std::min (smoothed[i], -mutedDb);
+
+            fastmath::dbToGainArray (gain, gain, n);
+
+            for (int i = 0; i < n; ++i)
             {
-                const double level = std::min (std::max (20.0 * std::log10 (peak[i]), levelmath::floorDb), maxLevelDb);
-
-                if (level >= upperEdgeDb)
-                    o = level - threshold;
-                else if (level > lowerEdgeDb)
-                {
-                    const double d = level - lowerEdgeDb;
-                    o = d * d * kneeHalfInverse;
-                }
-            }
-
-            state = o + (state - o) * (o > state ? attackCoeff : releaseCoeff);
-            state = std::max (state, 0.0);
-
-            if (grOut != nullptr)
-                grOut[start + i] = static_cast<float> (state);
-
-            if (state > minActiveGrDb)
-            {
-                gain[i] = static_cast<double> (levelmath::dbToGain (static_cast<float> (-state)));
-                runningMax = std::max (runningMax, state);
-                anyGain = true;
-            }
-            else
-            {
-                gain[i] = 1.0;
+                const double gr = smoothed[i];
+                gain[i] = gr > minActiveGrDb ? (gr < -mutedDb ? gain[i] : 0.0) : 1.0;
             }
         }
+
+        runningMax = std::max (runningMax, passMax);
 
         if (anyGain)
         {

@@ -152,22 +152,42 @@ void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buff
     const size_t count = std::min (side.filters.size(), channels.measured.size());
     const auto* const* data = buffer.getArrayOfReadPointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // The true peaks of a pass come first, channel by channel, where the interpolator sums several
+    // samples side by side; the loudness then goes sample by sample as the blocks need it.
+    constexpr int passLength = 64;
+
+    for (int start = 0; start < numSamples; start += passLength)
     {
-        double s = 0.0;
-        for (size_t k = 0; k < count; ++k)
+        const int n = std::min (passLength, numSamples - start);
+        double peaks[passLength] {};
+
+        for (size_t k = 0; findTruePeak && k < count && k < interpolators.size(); ++k)
         {
             const int c = channels.measured[k];
             if (c < 0 || c >= available)
                 continue;
-            const double x = metermath::meterable (data[c][i]);
-            const double y = side.filters[k].process (x);
-            s += channels.weightOf (k) * y * y;
-            if (findTruePeak && k < interpolators.size())
-                blockTruePeak = std::max (blockTruePeak, interpolators[k].process (x, taps));
+            double x[passLength];
+            for (int i = 0; i < n; ++i)
+                x[i] = metermath::meterable (data[c][start + i]);
+            interpolators[k].processBlock (x, n, peaks, taps);
         }
-        if (side.blocks.add (s))
-            pushBlock (side, findTruePeak);
+
+        for (int i = start; i < start + n; ++i)
+        {
+            double s = 0.0;
+            for (size_t k = 0; k < count; ++k)
+            {
+                const int c = channels.measured[k];
+                if (c < 0 || c >= available)
+                    continue;
+                const double y = side.filters[k].process (metermath::meterable (data[c][i]));
+                s += channels.weightOf (k) * y * y;
+            }
+            if (findTruePeak)
+                blockTruePeak = std::max (blockTruePeak, peaks[i - start]);
+            if (side.blocks.add (s))
+                pushBlock (side, findTruePeak);
+        }
     }
 }
 

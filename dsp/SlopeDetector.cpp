@@ -1,5 +1,7 @@
 #include "SlopeDetector.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,7 +53,7 @@ void SlopeDetector::push (double x) noexcept
 
     level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
 
-    const double levelDb = level > silentLevel ? std::max (20.0 * std::log10 (level), silenceDb) : silenceDb;
+    const double levelDb = level > silentLevel ? std::max (std::log (level) * fastmath::dbPerNeper, silenceDb) : silenceDb;
 
     history[static_cast<size_t> (writeIndex)] = levelDb;
     shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
@@ -63,6 +65,35 @@ void SlopeDetector::push (double x) noexcept
     ++stepCount;
     blockSum += h;
     ++blockCount;
+}
+
+void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept
+{
+    // Pass 1: the level follower, which must run in order; silent levels take a stand-in of 1.
+    for (int i = 0; i < n; ++i)
+    {
+        double x = levels[i];
+        if (! (x <= maxInput))
+            x = std::isnan (x) ? 0.0 : maxInput;
+        level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
+        longOut[i] = level > silentLevel ? level : 1.0;
+        weightedOut[i] = level > silentLevel ? 1.0 : 0.0; // marks the audible samples
+    }
+
+    // Pass 2: every logarithm at once.
+    fastmath::gainToDbArray (longOut, longOut, n);
+
+    // Pass 3: the history and both slopes, in order.
+    for (int i = 0; i < n; ++i)
+    {
+        const double levelDb = weightedOut[i] != 0.0 ? std::max (longOut[i], silenceDb) : silenceDb;
+        history[static_cast<size_t> (writeIndex)] = levelDb;
+        shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
+        longSlope = (levelDb - history[static_cast<size_t> ((writeIndex - longLag) & indexMask)]) * longScale;
+        writeIndex = (writeIndex + 1) & indexMask;
+        weightedOut[i] = weighted (shortSlope, longSlope);
+        longOut[i] = longSlope;
+    }
 }
 
 double SlopeDetector::currentSlope() const noexcept

@@ -15,6 +15,20 @@ public:
     /** One 8x sample: the linear peak over the detector channels. */
     void push (double level) noexcept;
 
+    /** push's level and slope work for n samples at once, with the logarithms taken in one pass:
+        the weighted slope of each sample goes to weightedOut and its long slope to longOut. The
+        accumulators are left alone: add each weighted slope with accumulate, in order. */
+    void pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept;
+
+    /** Adds one weighted slope to both accumulators, as push does. */
+    void accumulate (double weightedSlope) noexcept
+    {
+        stepSum += weightedSlope;
+        ++stepCount;
+        blockSum += weightedSlope;
+        ++blockCount;
+    }
+
     /** Weighted rise in dB per millisecond, 0 .. 6. */
     double currentSlope() const noexcept;
 

@@ -53,6 +53,7 @@ void SoftKneeGainComputer::process (juce::AudioBuffer<double>& buffer, int numSa
         return;
 
     double runningMax = 0.0;
+    double loudest = 0.0; // the largest magnitude above the knee
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
@@ -70,14 +71,23 @@ void SoftKneeGainComputer::process (juce::AudioBuffer<double>& buffer, int numSa
                 continue;
             }
 
+            if (a >= upperEdgeLinear)
+            {
+                // Above the knee x * 10^(-(level - threshold) / 20) is the threshold itself: no
+                // logarithm and no power, and the gain reduction grows with the magnitude, so the
+                // loudest sample alone gives the peak.
+                loudest = std::max (loudest, a);
+                x[i] = a >= muteEdgeLinear ? 0.0 : std::copysign (thresholdLinear, x[i]);
+                continue;
+            }
+
             const double level = 20.0 * std::log10 (a);
             double gr = 0.0;
 
-            if (a >= upperEdgeLinear || level >= upperEdge)
+            if (level >= upperEdge)
             {
+                // The linear edge and the dB edge may disagree by rounding: the dB edge decides.
                 gr = level - static_cast<double> (threshold);
-
-                // Above the knee x * 10^(-(level - threshold) / 20) is the threshold itself: no power needed.
                 x[i] = a >= muteEdgeLinear ? 0.0 : std::copysign (thresholdLinear, x[i]);
             }
             else if (level > lowerEdge)
@@ -90,6 +100,9 @@ void SoftKneeGainComputer::process (juce::AudioBuffer<double>& buffer, int numSa
             runningMax = std::max (runningMax, gr);
         }
     }
+
+    if (loudest > 0.0)
+        runningMax = std::max (runningMax, 20.0 * std::log10 (loudest) - static_cast<double> (threshold));
 
     peakGr =
         std::max (peakGr, static_cast<float> (std::min (runningMax, static_cast<double> (std::numeric_limits<float>::max()))));

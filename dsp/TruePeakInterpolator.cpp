@@ -1,5 +1,6 @@
 #include "dsp/TruePeakInterpolator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -9,6 +10,10 @@ constexpr double kaiserBeta = 6.0;
 constexpr double halfLength = 16.0;
 constexpr double seriesTolerance = 1.0e-17;
 constexpr int seriesTerms = 64;
+
+// Samples of one pass of processBlock, and how many of them are summed side by side.
+constexpr int passLength = 64;
+constexpr int together = 4;
 } // namespace
 
 double TruePeakInterpolator::besselI0 (double x) noexcept
@@ -56,11 +61,16 @@ void TruePeakInterpolator::reset() noexcept
     warmUp = warmUpSamples;
 }
 
-double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
+void TruePeakInterpolator::push (double x) noexcept
 {
     index = index == 0 ? tapCount - 1 : index - 1;
     ring[static_cast<size_t> (index)] = x;
     ring[static_cast<size_t> (index + tapCount)] = x;
+}
+
+double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
+{
+    push (x);
 
     const double magnitude = std::fabs (x);
     if (warmUp > 0)
@@ -86,4 +96,93 @@ double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
         peak = v > peak ? v : peak;
     }
     return peak;
+}
+
+// Built for AVX2 and for any x86-64; the processor picks one at load time. Without contraction
+// both take the same multiplies and adds in the same order.
+__attribute__ ((target_clones ("avx2", "default"))) void
+    TruePeakInterpolator::processBlock (const double* x, int n, double* peaks, const Taps& taps) noexcept
+{
+    constexpr int past = tapCount - 1;
+
+    for (int start = 0; start < n; start += passLength)
+    {
+        const int count = std::min (passLength, n - start);
+
+        // The history as one line, oldest first: sample j of the pass sees k samples back at line[past + j - k].
+        double line[past + passLength];
+        const double* history = ring.data() + index;
+
+        for (int m = 0; m < past; ++m)
+            line[past - 1 - m] = history[m];
+
+        for (int j = 0; j < count; ++j)
+            line[past + j] = x[start + j];
+
+        int j = 0;
+
+        for (; j < count && warmUp > 0; ++j)
+        {
+            --warmUp;
+            peaks[start + j] = std::max (peaks[start + j], std::fabs (line[past + j]));
+        }
+
+        for (; j + together <= count; j += together)
+        {
+            double y[together][lanes] {};
+
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const auto& row = taps.byTap[static_cast<size_t> (k)];
+
+                for (int t = 0; t < together; ++t)
+                {
+                    const double h = line[past + j + t - k];
+
+                    for (int p = 0; p < lanes; ++p)
+                        y[t][p] += row[static_cast<size_t> (p)] * h;
+                }
+            }
+
+            for (int t = 0; t < together; ++t)
+            {
+                double peak = std::fabs (line[past + j + t]);
+
+                for (int p = 0; p < phaseCount; ++p)
+                {
+                    const double v = std::fabs (y[t][p]);
+                    peak = v > peak ? v : peak;
+                }
+
+                peaks[start + j + t] = std::max (peaks[start + j + t], peak);
+            }
+        }
+
+        for (; j < count; ++j)
+        {
+            double y[lanes] {};
+
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const double h = line[past + j - k];
+                const auto& row = taps.byTap[static_cast<size_t> (k)];
+
+                for (int p = 0; p < lanes; ++p)
+                    y[p] += row[static_cast<size_t> (p)] * h;
+            }
+
+            double peak = std::fabs (line[past + j]);
+
+            for (int p = 0; p < phaseCount; ++p)
+            {
+                const double v = std::fabs (y[p]);
+                peak = v > peak ? v : peak;
+            }
+
+            peaks[start + j] = std::max (peaks[start + j], peak);
+        }
+
+        for (int i = 0; i < count; ++i)
+            push (x[start + i]);
+    }
 }

@@ -31,10 +31,17 @@ public:
     /** Takes one sample, returns the largest magnitude of it and of the interpolated points. */
     double process (double x, const Taps& taps) noexcept;
 
+    /** The same as n calls of process, peaks[i] raised to the result of sample i: several samples
+        are summed side by side, each sum in the same order as process takes it, so the results
+        are the same bits. */
+    void processBlock (const double* x, int n, double* peaks, const Taps& taps) noexcept;
+
     /** Samples after a reset during which only the sample itself is returned. */
     static constexpr int warmUpSamples = 31;
 
 private:
+    void push (double x) noexcept;
+
     std::array<double, 2 * tapCount> ring {};
     int index = 0;
     int warmUp = warmUpSamples;

@@ -156,6 +156,10 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
 
     detectorPeakBuffer.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
     grOutBuffer.assign ((size_t) (Oversampler::factor * maxBlock), 0.0f);
+    stabiliserDb.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
+    stabiliserGain.assign ((size_t) (Oversampler::factor * maxBlock), 1.0);
+    slopeWeighted.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
+    slopeLong.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
     inputLevelEnvelopes.assign ((size_t) ch, 0.0);
     inputLevelCoefficient = 1.0 - std::exp (-1.0 / (fs * inputLevelSeconds));
 

@@ -135,7 +135,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
 
     // K. K47 Trim and match at 8x.
     const double* trimGains = nullptr;
-    if (smoothing && smootherBank.slotMoves (ParamSmootherBank::k47Trim))
+    if (smoothing && smootherBank.getSlot (ParamSmootherBank::k47Trim).moving)
     {
         const auto& slot = smootherBank.getSlot (ParamSmootherBank::k47Trim);
         expandTo8x (slot.values, slot.previousOutput, n, trimScratch8x.data());
@@ -182,7 +182,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     }
 
     const double* driveGains = nullptr;
-    const bool driveMoves = smoothing && smootherBank.slotMoves (ParamSmootherBank::drive);
+    const bool driveMoves = smoothing && smootherBank.getSlot (ParamSmootherBank::drive).moving;
     if (driveMoves)
     {
         const auto& slot = smootherBank.getSlot (ParamSmootherBank::drive);
@@ -238,7 +238,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     const double trimStart = k48TrimRamp.getCurrent();
     const double trimStepBefore = k48TrimRamp.getStep();
     const double trimTargetBefore = k48TrimRamp.getTarget();
-    const bool k48TrimMoves = smoothing && smootherBank.slotMoves (ParamSmootherBank::k48Trim);
+    const bool k48TrimMoves = smoothing && smootherBank.getSlot (ParamSmootherBank::k48Trim).moving;
     if (k48TrimMoves)
     {
         const auto& slot = smootherBank.getSlot (ParamSmootherBank::k48Trim);
@@ -283,7 +283,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
         const double replayStep = trimTarget == trimTargetBefore ? trimStepBefore : std::abs (trimTarget - trimStart) * (1.0 / (currentSampleRate * 0.02));
 
         const double driveGain = clipper.currentDriveGain();
-        const bool driveSmoothed = smoothing && smootherBank.slotMoves (ParamSmootherBank::drive);
+        const bool driveSmoothed = smoothing && smootherBank.getSlot (ParamSmootherBank::drive).moving;
         if (driveSmoothed)
             driveRamp.setCurrentAndTarget ((float) driveGain);
         else

@@ -497,6 +497,8 @@ private:
     juce::AudioBuffer<double> delayedDry, meterFold, meteringOutput, meterFoldOut, lfeCopy;
     std::vector<double> detectorPeakBuffer;
     std::vector<float> grOutBuffer;
+    std::vector<double> stabiliserDb, stabiliserGain; // per 8x sample: the stabiliser's reduction and its gain
+    std::vector<double> slopeWeighted, slopeLong;     // per 8x sample: the slope detector's outputs
     std::array<double, 256> trimScratch8x {}, driveScratch8x {};
     std::vector<double> inputLevelEnvelopes;
     double inputLevelCoefficient = 0.0;

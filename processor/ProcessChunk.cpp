@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/LevelMath.h"
 #include "dsp/NonFiniteScrub.h"
 
@@ -242,7 +243,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     const float* perSampleGain = nullptr;
     float gainBefore = gainRamp.current;
     std::array<float, ParamSmootherBank::maxPiece> smoothedGain {};
-    if (smootherBank.isPrepared() && smootherBank.slotMoves (ParamSmootherBank::gain) && n <= ParamSmootherBank::maxPiece)
+    if (smootherBank.isPrepared() && smootherBank.getSlot (ParamSmootherBank::gain).moving && n <= ParamSmootherBank::maxPiece)
     {
         const auto& slot = smootherBank.getSlot (ParamSmootherBank::gain);
         for (int i = 0; i < n; ++i)
@@ -433,6 +434,16 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
 
     const float fadeStep = (float) (1.0 / (fs * grFadeSeconds * Oversampler::factor));
     float e = stepGr;
+    bool anyReduction = false;
+    if ((int) stabiliserDb.size() < N)
+    {
+        // Only when a chunk exceeds the prepared size.
+        stabiliserDb.resize ((size_t) N);
+        stabiliserGain.resize ((size_t) N);
+        slopeWeighted.resize ((size_t) N);
+        slopeLong.resize ((size_t) N);
+    }
+    slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
     int followerFrom = 0;
 
     // Key Link: where the group gain is read, one 1 ms step at a time.
@@ -461,7 +472,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             nextBoundary += foresightBlock * Oversampler::factor;
         }
 
-        slopeDetector.push (detectorPeakBuffer[(size_t) i]);
+        slopeDetector.accumulate (slopeWeighted[(size_t) i]);
         stepDetectorMax = juce::jmax (stepDetectorMax, grOut != nullptr ? grOut[i] : limiterPeak);
 
         if (stepCounter >= stepLength8x)
@@ -470,7 +481,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             const int s = i / Oversampler::factor + 1;
             loudnessFollower.process (chunk, followerFrom, s - followerFrom);
             followerFrom = s;
-            loudnessFollower.adaptTau ((float) slopeDetector.longSlopeDbPerSecond(), foresight);
+            loudnessFollower.adaptTau ((float) slopeLong[(size_t) i], foresight);
             const float loud = loudnessFollower.loudnessLufs();
             const float fast = loudnessFollower.fastLevelDb();
             const float fastGr = stepDetectorMax;
@@ -510,15 +521,22 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
         }
 
-        if (e > grApplyThreshold)
-        {
-            const double g = -e <= levelmath::muteDb ? 0.0 : std::pow (10.0, -(double) e / 20.0);
-            for (int c : roleMap.nonLfeChannels)
-                if (c < upChannels)
-                    up.getWritePointer (c)[i] *= g;
-        }
+        // Applied after the loop, converted in one pass.
+        stabiliserDb[(size_t) i] = e > grApplyThreshold ? -(double) e : 0.0;
+        anyReduction = anyReduction || e > grApplyThreshold;
 
         ++stepCounter;
+    }
+
+    if (anyReduction)
+    {
+        fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+        for (int i = 0; i < N; ++i)
+            if (stabiliserDb[(size_t) i] <= levelmath::muteDb)
+                stabiliserGain[(size_t) i] = 0.0;
+        for (int c : roleMap.nonLfeChannels)
+            if (c < upChannels)
+                juce::FloatVectorOperations::multiply (up.getWritePointer (c), stabiliserGain.data(), N);
     }
 
     loudnessFollower.process (chunk, followerFrom, n - followerFrom);

@@ -173,6 +173,34 @@ TEST (Clipper, HeldDcFollowsTheStaticCurveOfEachFlavour)
     }
 }
 
+// MODERN and SHARP skip their curve where it lies above the ceiling anyway: held levels in fine
+// steps across that crossing must still follow the curve and its clamp.
+TEST (Clipper, HeldDcAcrossTheCeilingCrossingFollowsTheCurve)
+{
+    for (const auto& f : {flavours[1], flavours[2]})
+    {
+        // Where the reference curve meets the ceiling, found by halving.
+        double lo = f.kneePositive, hi = 4.0;
+
+        for (int i = 0; i < 80; ++i)
+            (referenceCurve (f, 0.5 * (lo + hi)) >= f.ceiling ? hi : lo) = 0.5 * (lo + hi);
+
+        int belowCeiling = 0;
+
+        for (int k = -10; k <= 10; ++k)
+        {
+            const double x = hi + 0.0005 * k;
+            auto c = makeClipper (f.flavour);
+            const double y = holdDc (c, x, 1.5);
+            const double expected = referenceStaticOutput (f, x);
+            EXPECT_NEAR (y, expected, 1.0e-7) << f.name << " at " << x;
+            belowCeiling += expected < f.ceiling - 1.0e-4 ? 1 : 0;
+        }
+
+        EXPECT_GE (belowCeiling, 5) << f.name; // the sweep does reach below the crossing
+    }
+}
+
 TEST (Clipper, DriveMultipliesBeforeTheCurve)
 {
     auto c = makeClipper (Clipper::modern);

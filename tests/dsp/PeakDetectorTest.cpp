@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -235,4 +236,109 @@ TEST (PeakDetector, ProcessDoesNotAllocate)
     d.setParameters (0.4f, -2.0f);
     d.process (buffer, 512, nullptr);
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// The detector works its levels and gains four samples at a time; this is the plain
+// per-sample form: the largest magnitude, its overshoot on the curve, the attack or
+// release, and the gain from the library's power.
+TEST (PeakDetector, MatchesAPlainPerSampleReference)
+{
+    struct Case
+    {
+        float grip;
+        float ceiling;
+    };
+
+    const Case cases[] = {{0.0f, -1.0f}, {0.5f, -1.0f}, {1.0f, -3.0f}};
+    constexpr int channels = 3;
+    constexpr int length = 6000;
+
+    for (const auto& tc : cases)
+    {
+        // Bursts of noise from silence to +12 dBFS, so that every branch of the curve is met.
+        std::mt19937 rng (99);
+        std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+        juce::AudioBuffer<double> buffer (channels, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double envelope = (i / 500) % 4 == 3 ? 0.0 : dbToLinear (-30.0 + 42.0 * ((i / 250) % 7) / 6.0);
+
+            for (int c = 0; c < channels; ++c)
+                buffer.setSample (c, i, envelope * uniform (rng));
+        }
+
+        juce::AudioBuffer<double> expected (buffer);
+        std::vector<float> expectedGr (length);
+
+        const double threshold = static_cast<double> (tc.ceiling) - 6.0 * static_cast<double> (tc.grip);
+        const double width = 6.0 * (0.8 - 0.6 * static_cast<double> (tc.grip));
+        const double attack = std::exp (-1.0 / (rate8x * 10.0e-6));
+        const double release = std::exp (-1.0 / ((50.0 - 45.0 * static_cast<double> (tc.grip)) * rate8x * 0.001));
+        double state = 0.0;
+        double peakGr = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            double peak = 0.0;
+
+            for (int c = 0; c < channels; ++c)
+                peak = std::max (peak, std::abs (expected.getSample (c, i)));
+
+            double o = 0.0;
+
+            if (peak > 1.0e-20)
+            {
+                const double level = 20.0 * std::log10 (peak);
+
+                if (level >= threshold + width / 2.0)
+                    o = level - threshold;
+                else if (level > threshold - width / 2.0)
+                    o = std::pow (level - threshold + width / 2.0, 2.0) / (2.0 * width);
+            }
+
+            state = std::max (0.0, o + (state - o) * (o > state ? attack : release));
+            expectedGr[static_cast<size_t> (i)] = static_cast<float> (state);
+
+            if (state > 0.001)
+            {
+                peakGr = std::max (peakGr, state);
+
+                for (int c = 0; c < channels; ++c)
+                    expected.setSample (c, i, expected.getSample (c, i) * std::pow (10.0, -state / 20.0));
+            }
+        }
+
+        PeakDetector d = makeDetector ({0, 1, 2});
+        d.setParameters (tc.grip, tc.ceiling);
+        std::vector<float> gr (length);
+
+        // Calls of uneven lengths, so that passes end part-way through a group of four.
+        for (int start = 0, call = 0; start < length; ++call)
+        {
+            const int n = std::min (length - start, 37 + 61 * (call % 5));
+            juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), channels, start, n);
+            d.process (view, n, gr.data() + start);
+            start += n;
+        }
+
+        double worstGr = 0.0;
+        double worstSample = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            worstGr = std::max (worstGr, static_cast<double> (std::abs (gr[(size_t) i] - expectedGr[(size_t) i])));
+
+            for (int c = 0; c < channels; ++c)
+            {
+                const double e = expected.getSample (c, i);
+                worstSample = std::max (worstSample, std::abs (buffer.getSample (c, i) - e) / std::max (std::abs (e), 1.0e-30));
+            }
+        }
+
+        EXPECT_LE (worstGr, 1.0e-6) << tc.grip;
+        EXPECT_LE (worstSample, 1.0e-12) << tc.grip;
+        EXPECT_NEAR (d.peakGainReduction(), peakGr, 1.0e-5) << tc.grip;
+        EXPECT_GT (peakGr, 10.0) << tc.grip; // the signal did reach far above the knee
+    }
 }

@@ -1,11 +1,16 @@
 #include "MeterSignals.h"
 #include "dsp/LoudnessRange.h"
+#include "dsp/MeterMath.h"
 #include "dsp/ReadoutMeter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -270,3 +275,68 @@ TEST (LoudnessRange, BinnedRangeAgreesWithTheSortedValues)
 }
 
 } // namespace
+
+// The block form sums several samples side by side: it must give, bit for bit, what the plain
+// 32-tap sums written here give, and what the sample-by-sample form gives, warm-up included.
+TEST (ReadoutMeter, TruePeakBlocksEqualThePlainSums)
+{
+    const auto taps = TruePeakInterpolator::designTaps();
+    std::mt19937 random (11);
+    std::normal_distribution<double> white (0.0, 0.5);
+    std::vector<double> x (3000);
+    for (auto& v : x)
+        v = white (random);
+
+    std::vector<double> expected (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        double peak = std::fabs (x[i]);
+        if (i >= (size_t) TruePeakInterpolator::warmUpSamples)
+            for (int p = 1; p <= TruePeakInterpolator::phaseCount; ++p)
+            {
+                double y = 0.0;
+                for (int k = 0; k < TruePeakInterpolator::tapCount; ++k)
+                    y += taps.tap (p, k) * (i >= (size_t) k ? x[i - (size_t) k] : 0.0);
+                peak = std::max (peak, std::fabs (y));
+            }
+        expected[i] = peak;
+    }
+
+    TruePeakInterpolator single, blocks;
+    single.reset();
+    blocks.reset();
+    std::vector<double> peaks (x.size(), 0.0);
+
+    // Uneven calls, some of one sample, so that groups and passes end anywhere.
+    for (size_t start = 0, call = 0; start < x.size(); ++call)
+    {
+        const size_t n = std::min (x.size() - start, (size_t) (1 + (call * 37) % 150));
+        blocks.processBlock (x.data() + start, (int) n, peaks.data() + start, taps);
+        start += n;
+    }
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_EQ (peaks[i], expected[i]) << i;
+        ASSERT_EQ (single.process (x[i], taps), expected[i]) << i;
+    }
+}
+
+// The block peak compares in place of fmax: NaN must still count as silence, huge samples as
+// the meters' bound, and the largest magnitude of either sign must win wherever it sits.
+TEST (ReadoutMeter, BlockPeakIsTheLargestMeterableMagnitude)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> x (257, 0.25);
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.25);
+    x[0] = nan;
+    x[200] = -0.75;
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.75);
+    x[256] = 0.9;
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.9);
+    x[17] = -inf;
+    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), std::fabs (metermath::meterable (-inf)));
+    const double onlyNan[3] = {nan, nan, nan};
+    EXPECT_EQ (metermath::blockPeak (onlyNan, 3), 0.0);
+}

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -173,4 +176,78 @@ TEST (SlopeDetector, PushDoesNotAllocate)
     d.takeBlockMean (0.5f);
     d.reset();
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// The detector takes its logarithm inline; this is the plain form with the library's:
+// the attack and release of the level, its dB history, both slopes and the weighted rise.
+TEST (SlopeDetector, MatchesAPlainPerSampleReference)
+{
+    auto d = makeDetector();
+    const double attack = 1.0 - std::exp (-1.0 / (rate8x * 1.0e-4));
+    const double release = 1.0 - std::exp (-1.0 / (rate8x * 0.005));
+    const int shortLag = 19;   // 50 us at 384 kHz
+    const int longLag = 1920;  // 5 ms
+    std::vector<double> history;
+    double level = 0.0;
+    double sum = 0.0;
+    double worstShort = 0.0, worstLong = 0.0;
+
+    for (int i = 0; i < 40000; ++i)
+    {
+        // A level stepping and swelling between silence and +6 dBFS.
+        const double x = (i / 3000) % 5 == 4 ? 0.0 : std::pow (10.0, (-40.0 + 46.0 * std::abs (std::sin (i * 0.0007))) / 20.0);
+        d.push (x);
+
+        level += (x - level) * (x > level ? attack : release);
+        history.push_back (level > 1.0e-12 ? std::max (20.0 * std::log10 (level), -140.0) : -140.0);
+        const auto past = [&] (int lag) { return i >= lag ? history[(size_t) (i - lag)] : -140.0; };
+        const double s = (history.back() - past (shortLag)) * rate8x / shortLag;
+        const double l = (history.back() - past (longLag)) * rate8x / longLag;
+        sum += std::clamp ((std::max (s, 0.0) * 0.5 + std::max (l, 0.0) * 0.3) / 1000.0, 0.0, 6.0);
+
+        worstShort = std::max (worstShort, std::abs (d.shortSlopeDbPerSecond() - s));
+        worstLong = std::max (worstLong, std::abs (d.longSlopeDbPerSecond() - l));
+    }
+
+    // A dB error of 1e-12 becomes 2e-8 dB/s over the short lag.
+    EXPECT_LE (worstShort, 1.0e-7);
+    EXPECT_LE (worstLong, 1.0e-8);
+    EXPECT_NEAR (d.takeStepMean (1.0f), sum / 40000.0, 1.0e-6 * sum / 40000.0);
+}
+
+TEST (SlopeDetector, BlockPushMatchesOneSampleAtATime)
+{
+    constexpr double rate8x = 384000.0;
+    SlopeDetector single, block;
+    single.prepare (rate8x);
+    block.prepare (rate8x);
+
+    std::mt19937 rng (77);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<double> levels (20000);
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        // Bursts, silence, steady passages and a few absurd values.
+        const double shape = (i / 1500) % 3 == 0 ? 0.0 : std::pow (10.0, -3.0 * unit (rng));
+        levels[i] = i % 4999 == 0 ? 1.0e20 : shape;
+    }
+
+    std::vector<double> weighted (levels.size()), longSlopes (levels.size());
+    const int sizes[] = { 1, 7, 256, 4096, 33 };
+    size_t at = 0;
+    for (int k = 0; at < levels.size(); ++k)
+    {
+        const int n = (int) std::min<size_t> ((size_t) sizes[k % 5], levels.size() - at);
+        block.pushBlock (levels.data() + at, n, weighted.data() + at, longSlopes.data() + at);
+        for (int i = 0; i < n; ++i)
+        {
+            single.push (levels[at + (size_t) i]);
+            block.accumulate (weighted[at + (size_t) i]);
+            ASSERT_NEAR (longSlopes[at + (size_t) i], single.longSlopeDbPerSecond(), 1.0e-6 * (1.0 + std::abs (single.longSlopeDbPerSecond())))
+                << at + (size_t) i;
+        }
+        at += (size_t) n;
+        EXPECT_NEAR (block.takeStepMean (1.0f), single.takeStepMean (1.0f), 1.0e-6f);
+    }
+    EXPECT_NEAR (block.takeBlockMean (1.0f), single.takeBlockMean (1.0f), 1.0e-6f);
 }

@@ -150,3 +150,58 @@ TEST (SoftKneeGainComputer, ProcessDoesNotAllocate)
     k.process (b, 512);
     EXPECT_EQ (counter.count(), 0u);
 }
+
+// The knee skips the logarithm above its upper edge and takes the peak from the loudest
+// sample alone; this is the plain per-sample curve it must still equal, samples exactly at
+// the threshold and at both edges included.
+TEST (SoftKneeGainComputer, MatchesAPlainPerSampleReference)
+{
+    for (const float threshold : {-1.0f, -0.3f, -6.0f})
+    {
+        const double t = static_cast<double> (threshold);
+        std::vector<double> inputs = {dbToLinear (t), -dbToLinear (t), dbToLinear (t - 0.1), dbToLinear (t + 0.1),
+                                      dbToLinear (t - 0.05), 0.0, 1.0e-300, 1.0, -2.0, dbToLinear (t + 99.0)};
+        std::mt19937_64 rng (5);
+        std::uniform_real_distribution<double> nearKnee (t - 0.3, t + 0.3);
+        std::uniform_real_distribution<double> wide (-40.0, 20.0);
+        std::bernoulli_distribution negative (0.5);
+
+        while (inputs.size() < 20000)
+        {
+            const double a = dbToLinear (inputs.size() % 2 == 0 ? nearKnee (rng) : wide (rng));
+            inputs.push_back (negative (rng) ? -a : a);
+        }
+
+        double expectedPeak = 0.0;
+        juce::AudioBuffer<double> b (2, static_cast<int> (inputs.size() / 2));
+
+        for (size_t i = 0; i < inputs.size(); ++i)
+            b.setSample (static_cast<int> (i % 2), static_cast<int> (i / 2), inputs[i]);
+
+        auto k = makeKnee (threshold);
+        k.process (b, b.getNumSamples());
+
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            const double x = inputs[i];
+            double gr = 0.0;
+
+            if (x != 0.0)
+            {
+                const double level = 20.0 * std::log10 (std::abs (x));
+
+                if (level >= t + 0.1)
+                    gr = level - t;
+                else if (level > t - 0.1)
+                    gr = (level - t + 0.1) * (level - t + 0.1) / 0.4;
+            }
+
+            expectedPeak = std::max (expectedPeak, gr);
+            const double expected = gr >= 100.0 ? 0.0 : x * std::pow (10.0, -gr / 20.0);
+            const double y = b.getSample (static_cast<int> (i % 2), static_cast<int> (i / 2));
+            ASSERT_NEAR (y, expected, 1.0e-12 * std::abs (expected)) << threshold << " x " << x;
+        }
+
+        EXPECT_NEAR (k.peakGainReduction(), expectedPeak, 1.0e-5 * expectedPeak) << threshold;
+    }
+}

@@ -229,3 +229,78 @@ TEST (AudioPathEdges, HeldDcSettlesAtTheLimiterAndStabiliserEquilibrium)
         EXPECT_NEAR (-p->getGainReductionNow(), sustained, 0.003);
     }
 }
+
+TEST (AudioPathEdges, APresetLoadJumpsTheSmoothersWhereAHostMoveGlides)
+{
+    // A quiet DC through K47 alone follows the Gain; with the engines at rest the output is
+    // DC * gain. A host move glides over tens of milliseconds, a preset load jumps within 5 ms.
+    auto settleAt0dB = []
+    {
+        auto p = makePrepared (rate, 480);
+        setPlain (*p, ids::k48In, 0.0f);
+        setPlain (*p, ids::energy, 0.0f);
+        setPlain (*p, ids::foresight, 0.0f); // a rise must not read as a transient to hold down
+        juce::AudioBuffer<double> dc (2, (int) rate);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (dc.getWritePointer (c), 0.01, dc.getNumSamples());
+        renderInBlocks (*p, dc, 480);
+        return p;
+    };
+    auto outputAfter10ms = [] (PluginProcessor& p)
+    {
+        juce::AudioBuffer<double> dc (2, 480);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (dc.getWritePointer (c), 0.01, dc.getNumSamples());
+        renderInBlocks (p, dc, 480);
+        return dc.getSample (0, 479);
+    };
+    const double target = 0.01 * std::pow (10.0, 6.0 / 20.0);
+
+    auto hostMoved = settleAt0dB();
+    setPlain (*hostMoved, ids::gain, 6.0f);
+    EXPECT_LT (outputAfter10ms (*hostMoved), target - 0.002);
+
+    auto loaded = settleAt0dB();
+    auto record = loaded->capturePreset ("Louder", {});
+    record.values[ids::gain] = 6.0f;
+    loaded->applyPresetKeepingBypass (record, "Louder");
+    EXPECT_NEAR (outputAfter10ms (*loaded), target, 2.0e-4);
+}
+
+TEST (AudioPathEdges, AFlavourChangeFadesOutSwitchesAndFadesBackIn)
+{
+    // K47 out, so engine K48 sees the round trip of a -6 dBFS sine; Drive 18 clips it hard.
+    constexpr int block = 48; // 1 ms
+    auto p = makePrepared (rate, block);
+    setPlain (*p, ids::k47In, 0.0f);
+    setPlain (*p, ids::drive, 18.0f);
+    setPlain (*p, ids::flavor, 1.0f);
+
+    auto sine = makeSine<double> (2, (int) rate, rate, 1000.0, 0.5);
+    auto msPeak = [&] (int ms)
+    {
+        juce::AudioBuffer<double> piece (2, block);
+        for (int c = 0; c < 2; ++c)
+            piece.copyFrom (c, 0, sine, c, (ms * block) % (sine.getNumSamples() - block), block);
+        renderInBlocks (*p, piece, block);
+        return (double) piece.getMagnitude (0, 0, block);
+    };
+
+    int ms = 0;
+    for (; ms < 300; ++ms)
+        msPeak (ms);
+    const double clipped = msPeak (ms++);
+    EXPECT_GT (clipped, 0.9);
+
+    setPlain (*p, ids::flavor, 2.0f);
+    std::vector<double> peaks;
+    for (int i = 0; i < 60; ++i)
+        peaks.push_back (msPeak (ms++));
+
+    // Fully out around 20 ms: the unclipped sine alone; back in by 40 ms with the new flavour.
+    const double lowest = *std::min_element (peaks.begin() + 15, peaks.begin() + 25);
+    EXPECT_NEAR (lowest, 0.5, 0.02);
+    EXPECT_GT (peaks[10], lowest + 0.1); // still fading out halfway
+    for (int i = 42; i < 60; ++i)
+        EXPECT_GT (peaks[(size_t) i], 0.9) << i;
+}
