@@ -105,6 +105,7 @@ void LoudnessMeter::prepare (double newSampleRate, double newOversampledRate, co
     }
 
     scratch.assign (static_cast<size_t> (std::max (blockSize, 1)), 0.0);
+    finishedBlocks.assign (static_cast<size_t> (std::max (blockSize, 1) / blockLength + 2), TimelineBlock {});
     truePeakBlockSize = std::max (blockSize, 1);
     truePeakOversampler.prepare (sampleRate, truePeakBlockSize, numMeterChannels);
     rangeCounter.prepare (rangeBinWidth, rangeBinCount, LoudnessRange::Percentiles::interpolated);
@@ -263,7 +264,7 @@ void LoudnessMeter::trackTimeline (std::int64_t position, double power) noexcept
     const std::int64_t index = position / output.blocks.getBlockLength();
     if (index != timelineIndex)
     {
-        if (timelineIndex >= 0 && timelineCount > 0 && finishedBlockCount < maxFinishedBlocks)
+        if (timelineIndex >= 0 && timelineCount > 0 && finishedBlockCount < static_cast<int> (finishedBlocks.size()))
             finishedBlocks[static_cast<size_t> (finishedBlockCount++)] = { timelineIndex, timelineSum / timelineCount };
         timelineIndex = index;
         timelineSum = 0.0;

@@ -38,7 +38,6 @@ public:
         std::int64_t index = -1;
         double meanPower = 0.0;
     };
-    static constexpr int maxFinishedBlocks = 4;
 
     LoudnessMeter();
 
@@ -87,6 +86,7 @@ public:
     /** The output's 100 ms blocks finished by the last measureOutput with a timeline position. */
     int getFinishedBlockCount() const noexcept { return finishedBlockCount; }
     TimelineBlock getFinishedBlock (int i) const noexcept { return finishedBlocks[static_cast<size_t> (i)]; }
+    int getBlockLength() const noexcept { return output.blocks.getBlockLength(); }
 
     //==============================================================================
     // Any thread: requests and single resets.
@@ -217,7 +217,7 @@ private:
     std::int64_t timelineIndex = -1;
     double timelineSum = 0.0;
     int timelineCount = 0;
-    std::array<TimelineBlock, maxFinishedBlocks> finishedBlocks {};
+    std::vector<TimelineBlock> finishedBlocks; // room for every block one host block can finish
     int finishedBlockCount = 0;
 
     std::atomic<float> oversampledPeak { 0.0f };

@@ -89,3 +89,13 @@ void SustainFollower::reset() noexcept
     glideEnd = 0.0f;
     glideCount = 0;
 }
+
+void SustainFollower::setMotion (const Motion& m) noexcept
+{
+    position = sanitiseDb (m.position);
+    velocity = std::isfinite (m.velocity) ? m.velocity : 0.0f;
+    gliding = m.gliding;
+    glideStart = sanitiseDb (m.glideStart);
+    glideEnd = sanitiseDb (m.glideEnd);
+    glideCount = std::clamp (m.glideCount, 0, glideSteps);
+}

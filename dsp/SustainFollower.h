@@ -21,6 +21,20 @@ public:
 
     void reset() noexcept;
 
+    /** The moving state, which a linked instance hands to another that joins it. */
+    struct Motion
+    {
+        float position = 0.0f;
+        float velocity = 0.0f;
+        bool gliding = false;
+        float glideStart = 0.0f;
+        float glideEnd = 0.0f;
+        int glideCount = 0;
+    };
+
+    Motion getMotion() const noexcept { return { position, velocity, gliding, glideStart, glideEnd, glideCount }; }
+    void setMotion (const Motion& m) noexcept;
+
     float positionDb() const noexcept { return position; }
     float velocityDbPerSecond() const noexcept { return velocity; }
     bool isGliding() const noexcept { return gliding; }

@@ -109,8 +109,8 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
 
     meterBank.prepare (fs, fs8, meterChannels, maxBlock);
 
-    // Key Link's rings are sized here as it joins.
-    setLatencySamples (baseLatencySamples);
+    // Key Link: rings, delay cap, offline look-ahead and the latency.
+    prepareKeyLink (fs, maxBlock);
 
     maxChunk = maxBlock;
     floatScratch.setSize (juce::jmax (1, getMainBusNumInputChannels()), maxChunk);
@@ -120,8 +120,9 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     readoutMeter.prepare (fs, meterChannels);
 
     const int oversamplerLatency = oversampler.getLatencySamples();
-    wetDelay.prepare (oversamplerLatency, oversamplerLatency, ch, maxBlock);
-    dryDelay.prepare (oversamplerLatency, oversamplerLatency, ch, maxBlock);
+    // Key Link: both lines carry the link delay too.
+    wetDelay.prepare (oversamplerLatency + appliedLinkDelay, oversamplerLatency + linkDelayCap, ch, maxBlock);
+    dryDelay.prepare (oversamplerLatency + appliedLinkDelay, oversamplerLatency + linkDelayCap, ch, maxBlock);
 
     lfeCopy.setSize (juce::jmax (1, (int) roleMap.lfeChannels.size()), maxChunk);
 
@@ -180,6 +181,7 @@ void PluginProcessor::releaseResources()
     loudnessFollower.reset();
     meterBank.clear();
     clipper.reset();
+    releaseKeyLinkState(); // Key Link
     grNow.store (0.0f);
     grPeak.store (0.0f);
 }
@@ -253,6 +255,10 @@ template <typename SampleType>
 void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffer)
 {
     const juce::ScopedLock sl (getCallbackLock());
+    // Key Link: a host bypass leaves the group at once.
+    if (linkSlot >= 0)
+        linkBus->slot (linkSlot).linkOn.store (0, std::memory_order_relaxed);
+    linkedPartners.store (0, std::memory_order_relaxed);
     relinkRequested.store (true);
     readoutsWereActive = false;
     blockCounter.fetch_add (1);
@@ -459,6 +465,7 @@ void PluginProcessor::resetDspAndLink()
     grFadeProgress = 1.0f;
     inputLevelEnvelopes.assign (inputLevelEnvelopes.size(), 0.0);
     snapshotPending = true;
+    resetKeyLink(); // Key Link
 
     if (smootherBank.allBound() && currentSampleRate > 0.0)
     {
@@ -551,7 +558,7 @@ void PluginProcessor::engageK47() noexcept
     sustainFollower.reset();
     slopeDetector.reset();
     ceilingLimiter.resetPeak();
-    engageHold = 0; // the applied link delay
+    engageHold = appliedLinkDelay; // K47 In fades in once audio entered after the engage leaves the link delay
 }
 
 void PluginProcessor::engageK48() noexcept

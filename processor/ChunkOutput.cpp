@@ -85,7 +85,8 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     if (k47Meter)
     {
         meterBank.measurePeakAfterTrim (meterView, n);
-        const juce::int64 position = timelineValid ? timelinePosition : -1; // less the link delay once Key Link joins
+        // The output stands for the timeline position less the link delay.
+        const juce::int64 position = timelineValid ? timelinePosition - appliedLinkDelay : -1;
         if (meterBank.getActiveChannelMode() == 1)
         {
             juce::AudioBuffer<double> fold (meterFoldOut.getArrayOfWritePointers(), meterFoldOut.getNumChannels(), 0, n);
@@ -353,6 +354,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     }
 
     // N. Bypass transition and the output settle window.
+    refreshLinkSlotState(); // Key Link
     const bool settleWasActive = settleActive;
     if (outputTransition || settleActive)
     {

@@ -17,7 +17,8 @@ PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier (ids::stateType), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (ids::stateType), createParameterLayout()),
+      linkBus (InstanceLinkBus::getShared())
 {
     // Before anything reads the settings, once per process.
     startup::runOncePerProcessSteps();
@@ -59,11 +60,17 @@ PluginProcessor::PluginProcessor()
     setProcessingPrecision (doublePrecision);
     setLatencySamples (baseLatencySamples);
 
-    // The Key Link slot is claimed here once the link bus exists.
+    // Key Link: the first free slot; with all 64 taken this instance runs unlinked.
+    linkSlot = linkBus->claimSlot();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    // Key Link: the slot is cleaned before it is freed for another instance.
+    if (linkSlot >= 0 && linkSlot < InstanceLinkBus::numSlots)
+        linkBus->releaseSlot (linkSlot);
+    linkSlot = -1;
+
     for (const auto& id : parameterIds)
         parameters.removeParameterListener (id, this);
 }
@@ -182,11 +189,6 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     }
 
     mirror->exchange (newValue);
-}
-
-void PluginProcessor::timerCallback (int)
-{
-    // The processor timer's duties arrive with the audio path and Key Link.
 }
 
 bool PluginProcessor::setMeterReference51 (bool on)

@@ -8,6 +8,9 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DriftGenerator.h"
 #include "dsp/GainRamp.h"
+#include "dsp/GroupLoudnessPool.h"
+#include "dsp/InstanceLinkBus.h"
+#include "dsp/LinkDelayRing.h"
 #include "dsp/InputGainRamp.h"
 #include "dsp/LoudnessFollower.h"
 #include "dsp/LoudnessMeter.h"
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 class PluginProcessor : public juce::AudioProcessor,
@@ -249,16 +253,81 @@ public:
     // Key Link switch and lag as the host state keeps them (LinkStateAccess.cpp).
     bool getLinkState() const noexcept { return linkOn.load (std::memory_order_relaxed); }
     void storeLinkState (bool on) noexcept { linkOn.store (on, std::memory_order_relaxed); }
-    int getLookaheadRequirement() const noexcept { return lookaheadRequirement.load (std::memory_order_relaxed); }
     void storeLookaheadRequirement (int blocks) noexcept { lookaheadRequirement.store (blocks, std::memory_order_relaxed); }
     bool isLatencyRefreshRequested() const noexcept { return latencyRefreshRequested.load (std::memory_order_relaxed); }
-    /** The largest lag among the linked others, at least minimum. */
-    int computeGroupLookahead (int minimum) const;
-    /** ceil (2 x block size / 512), clamped to 8..32. */
-    int defaultLookaheadBlocks() const noexcept;
 
     /** The round trip of the oversampler, 3.335925 samples, rounded. */
     static constexpr int baseLatencySamples = 3;
+
+    //==============================================================================
+    // Key Link (processor/KeyLink*.cpp).
+
+    /** What the link gives the chain for one chunk. */
+    struct LinkChunkState
+    {
+        bool active = false;
+        bool pooled = false;
+        bool meterReset = false;    // published with the chunk's first block
+        float groupStart = 0.0f;    // dB
+        float groupEnd = 0.0f;      // dB
+        int groupDelay = 0;         // samples
+        bool positionRepeated = false;
+        bool resetMeters = false;   // the group asks this instance's meter bank to reset now
+    };
+
+    /** What the meter bank hands the link per chunk: its finished 100 ms output blocks and
+        the trimmed oversampled peak. Filled by the chain before engine K47 runs. */
+    struct LinkMeterFeed
+    {
+        const std::int64_t* blockIndices = nullptr;
+        const double* blockPowers = nullptr;
+        int numBlocks = 0;
+        int block100ms = 0;           // samples per 100 ms block, 0 without a meter bank
+        float trimmedPeakDb = -140.0f;
+    };
+
+    /** The Key Link switch; any thread. Only the message thread reports the latency at once. */
+    void setLinkState (bool on);
+    bool isLinkOn() const noexcept { return linkOn.load (std::memory_order_relaxed); }
+    int getLinkSlot() const noexcept { return linkSlot; }
+    int getLinkedPartners() const noexcept { return linkedPartners.load (std::memory_order_relaxed); }
+    bool isLinkShown() const noexcept { return linkShown.load (std::memory_order_relaxed); }
+    bool isLinkPooled() const noexcept { return linkPooled.load (std::memory_order_relaxed); }
+    bool isLinkIdleHeld() const noexcept { return linkIdleHeld.load (std::memory_order_relaxed); }
+    bool hasSampleRateMismatch() const noexcept { return sampleRateMismatch.load (std::memory_order_relaxed); }
+    float getGroupIntegrated() const noexcept { return groupIntegrated.load (std::memory_order_relaxed); }
+    float getGroupRange() const noexcept { return groupRange.load (std::memory_order_relaxed); }
+    float getGroupMaximum() const noexcept { return groupMaxShown.load (std::memory_order_relaxed); }
+    int getAppliedLinkDelay() const noexcept { return appliedLinkDelayShown.load (std::memory_order_relaxed); }
+    int getRequestedLinkDelay() const noexcept { return requestedLinkDelay.load (std::memory_order_relaxed); }
+    /** Times the link asked this instance's meter bank to reset. */
+    int getLinkMeterResetCount() const noexcept { return linkMeterResetCount.load (std::memory_order_relaxed); }
+    /** The group follower's last output (dB) and the block it decided. */
+    float getGroupGainReduction() const noexcept { return groupGrShown.load (std::memory_order_relaxed); }
+    juce::int64 getLastGroupBlock() const noexcept { return lastGroupBlockShown.load (std::memory_order_relaxed); }
+    /** The stabiliser's gain reduction (dB) applied last, own or pooled. */
+    float getAppliedStabiliserGr() const noexcept { return stabiliserGrShown.load (std::memory_order_relaxed); }
+
+    int getLookaheadRequirement() const noexcept { return lookaheadRequirement.load (std::memory_order_relaxed); }
+    /** A restored requirement (blocks); the timer refreshes the latency next. */
+    void setLookaheadRequirement (int blocks) noexcept;
+    /** ceil (2 x block size / 512), clamped to 8..32. */
+    int defaultLookaheadBlocks() const noexcept;
+    /** The largest look-ahead among the linked others at this rate, at least minimum. */
+    int computeGroupLookahead (int minimum) const noexcept;
+    void updateLatency();
+    void serviceStalledMeterReset();
+    bool isOfflineLookaheadActive() const noexcept { return offlineLookahead.load (std::memory_order_relaxed); }
+
+    /** The gain reduction the timer last gave the host (dB, 0 or more). */
+    float getHostGainReduction() const noexcept { return hostGainReduction.load (std::memory_order_relaxed); }
+
+    /** The "Gain Reduction" parameter's normalised value for a gain reduction in dB, as the AAX module sends it. */
+    static float gainReductionParameterValue (float grDb) noexcept;
+
+    /** The look-ahead never exceeds this many blocks: the rings and the delay cap stop here. */
+    static constexpr int maxLookaheadBlocks = 32;
+    static constexpr int minLookaheadBlocks = 8;
 
 private:
     //==============================================================================
@@ -467,15 +536,104 @@ private:
 
     HostGainReductionExtension grExtension;
 
+    //==============================================================================
+    // Key Link: slot, pooling, delay, latency and group loudness.
+    static constexpr juce::int64 noPosition = std::numeric_limits<juce::int64>::min();
+
+    struct PeerState
+    {
+        juce::int64 lastTimeline = noPosition;
+        juce::int64 advancedAt = noPosition;
+        juce::int64 pendingBlock = noPosition;
+        int pendingLag = 0;
+        int pendingDiscontinuities = 0;
+    };
+
+    void prepareKeyLink (double fs, int maxBlock);
+    void resetKeyLink() noexcept;
+    void releaseKeyLinkState() noexcept;
+    int updateLinkDelay() noexcept;
+    LinkChunkState poolKeyLink (int n) noexcept;
+    int negotiateLookahead (juce::int64 p, int n, double fs) noexcept;
+    void detectJoiners (const LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
+    void computeGroupBlock (const LinkGroupSummary& summary, juce::int64 a, double fs) noexcept;
+    void holdGroupBlock (juce::int64 a) noexcept;
+    float groupGainAt (juce::int64 step) const noexcept;
+    void poolGroupLoudness (const LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept;
+    void resetGroupLoudness() noexcept;
+    void publishLinkBlocks (int n, float loudness, float limiterPeak, float composure, float ceiling, bool gateOpen, const LinkChunkState& state) noexcept;
+    void refreshLinkSlotState() noexcept;
+    void withdrawLinkTimeline() noexcept;
+    void localMeterReset (LinkChunkState& state, juce::int64 p, int n) noexcept;
+    void restartLinkDelay() noexcept;
+    float delayOwnGainReduction (float own, int j) noexcept;
+    float delayDetectorPeaks (const float* grOut, float limiterPeak, int n) noexcept;
+    void advanceLinkRings (int N) noexcept;
+    void timerGainReduction();
+
+    std::shared_ptr<InstanceLinkBus> linkBus;
+    int linkSlot = -1;
+    std::atomic<bool> linkOn { false };
+    std::atomic<int> linkedPartners { 0 };
+    SustainFollower groupFollower;
+    bool groupSynced = false;
+    juce::int64 lastGroupBlock = noPosition;
+    float groupGr = 0.0f;
+    bool wasPooled = false;
+    int lastMemberCount = 0;
+    juce::int64 previousChunkStart = noPosition, previousChunkEnd = noPosition;
+    std::atomic<int> lookaheadRequirement { minLookaheadBlocks };
+    std::atomic<int> blockSizeShared { 0 }; // the prepared block size, 0 until prepared
+    juce::int64 lookaheadHoldUntil = noPosition;
+    juce::int64 waitUntil = noPosition;
+    bool joinState = false, resyncRequested = false;
+    int pendingJoinLag = 0;
+    std::array<PeerState, InstanceLinkBus::numSlots> peers {};
+    std::atomic<bool> offlineLookahead { false };
+    bool offlineLookaheadBefore = false;
+    int forcedLookahead = maxLookaheadBlocks;
+    int previousGroupDelay = 0;
+    int joinSettle = 0;
+    juce::int64 groupReadPos = noPosition;
+    std::vector<float> groupGainRing;
+    juce::int64 groupRingFirst = noPosition, groupRingLast = noPosition;
+    std::atomic<bool> linkShown { false }, sampleRateMismatch { false }, linkIdleHeld { false }, linkPooled { false };
+    bool pooledWhenActive = false;
+    std::atomic<int> seenGeneration { 0 };
+    std::atomic<bool> generationSeen { false };
+    juce::int64 lastMeterResetPosition = noPosition;
+    bool lastMeterResetTimelineValid = false;
+    int stallTicks = 0;
+    int stallBlockCounter = 0;
+    LinkChunkState linkState;
+    LinkMeterFeed linkMeterFeed;
+    std::vector<std::int64_t> linkBlockIndices;
+    std::vector<double> linkBlockPowers;
+    std::atomic<int> linkMeterResetCount { 0 };
+    std::atomic<float> stabiliserGrShown { 0.0f };
+    std::atomic<bool> metersRunningShown { false }; // metersActive, for the timer
+    std::atomic<float> groupGrShown { 0.0f };
+    std::atomic<juce::int64> lastGroupBlockShown { noPosition };
+
+    std::atomic<int> requestedLinkDelay { 0 };
+    int linkDelayCap = 0;
+    std::atomic<bool> latencyRefreshRequested { false };
+    juce::CriticalSection latencyLock;
+    int appliedLinkDelay = 0;
+    std::atomic<int> appliedLinkDelayShown { 0 };
+    LinkDelayRing lookAheadRing, engineInDryRing;
+    LinkDelayRing::Clock linkClock; // write position, restart count and fade of every link ring
+    std::vector<float> grDelayRing, detectorPeakRing;
+    int peakRingPos = 0;
+    bool relinkMarker = false;
+    int relinkHold = 0;
+    GroupLoudnessPool groupLoudness;
+    std::atomic<float> groupIntegrated { -140.0f }, groupRange { 0.0f }, groupMaxShown { -140.0f };
+    std::atomic<float> hostGainReduction { 0.0f };
+
     std::atomic<bool> meterRef51 { false };        // requested by the editor
     std::atomic<bool> meterRef51Allowed { false }; // the layout exceeds 5.1
     bool offlineLookaheadHost = false;
-
-    // Key Link switch and lag as the host state restores them.
-    std::atomic<bool> linkOn { false };
-    std::atomic<int> lookaheadRequirement { 8 };
-    std::atomic<int> blockSizeShared { 0 };
-    std::atomic<bool> latencyRefreshRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -50,9 +50,11 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     blockCounter.fetch_add (1, std::memory_order_relaxed);
 
     if (meterBankResetRequested.exchange (false))
-        meterBank.reset(); // the group loudness resets here too once Key Link joins
-    if (meterResetRequested.exchange (false))
+    {
         meterBank.reset();
+        resetGroupLoudness();
+    }
+    // The meter reset request is taken by Key Link's pooling, which shares it with the group.
 
     dsp::scrubNonFinite (chunk);
     const int inputChannels = juce::jmin (getTotalNumInputChannels(), chunk.getNumChannels());
@@ -69,8 +71,8 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     if (resetRequested.load() != 0 && resetRequested.exchange (0) != 0)
         resetDsp();
 
-    // Key Link is off: no link delay.
-    constexpr int linkDelay = 0;
+    // Key Link: the link delay L of this chunk.
+    const int linkDelay = updateLinkDelay();
 
     // B. Transport, idle gate and input metering.
     bool playing = false;
@@ -111,6 +113,8 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     {
         meterBank.reset();
         readoutMeter.reset (true);
+        resetGroupLoudness();
+        pooledWhenActive = false; // Key Link's idle-linked mark
     }
     meterBank.setEnabled (active);
     metersActive = active;
@@ -172,7 +176,14 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     if (n > delayedDry.getNumSamples())
         bypassWet = bypassTarget;
 
-    const int hold = 0;
+    // Key Link: after a relink the output stays on the delayed dry signal while the delay refills.
+    int hold = 0;
+    if (linkDelay >= 1 && relinkHold > 0 && bypassTarget > 0.0f)
+    {
+        bypassWet = 0.0;
+        hold = juce::jmin (n, relinkHold);
+        relinkHold -= hold;
+    }
     const bool outputTransition = bypassWet != (double) bypassTarget || bypassTarget < 1.0f;
 
     if ((int) channelIndexList.size() != juce::jmax (1, inputChannels))
@@ -189,6 +200,16 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
         measureInputLevels (chunk, n, inputChannels);
         dryDelay.read (chunk, channelIndexList, n);
         publishGainReductionParameter (n);
+        if (linkDelay > 0)
+        {
+            // Key Link: the delay re-primes when processing resumes.
+            linkClock.restartCount = 0;
+            linkClock.fadePending = true;
+            relinkHold = linkDelay;
+            wetDelay.setFill (0);
+        }
+        withdrawLinkTimeline();
+        refreshLinkSlotState();
         return;
     }
 
@@ -278,7 +299,22 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     const int upChannels = up.getNumChannels();
 
     // F. K47 In dry copy and the Gain at 8x.
-    if (ramping)
+    if (linkDelay > 0)
+    {
+        // Key Link: the dry copy leaves through the link delay, like the processed signal.
+        if (ramping)
+        {
+            auto& dry = k47Crossfade.getDryBuffer();
+            for (int c = 0; c < juce::jmin (upChannels, dry.getNumChannels()); ++c)
+                std::copy_n (up.getReadPointer (c), N, dry.getWritePointer (c));
+            engineInDryRing.process (dry, upChannels, N, linkClock);
+        }
+        else
+        {
+            engineInDryRing.write (up, upChannels, N, linkClock);
+        }
+    }
+    else if (ramping)
     {
         auto& dry = k47Crossfade.getDryBuffer();
         for (int c = 0; c < juce::jmin (upChannels, dry.getNumChannels()); ++c)
@@ -289,7 +325,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     {
         for (int c = 0; c < juce::jmax (inputChannels, upChannels); ++c)
         {
-            if (roleMap.isLfe (c))
+            if (roleMap.isLfe (c) && linkDelay < 1)
                 continue;
 
             if (constantGain)
@@ -355,6 +391,11 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     float* grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
     peakDetector.process (up, N, grOut);
 
+    // Key Link: the limited signal waits out the link delay, so the group's decision arrives first.
+    const int linkDelay = appliedLinkDelay;
+    if (linkDelay > 0)
+        lookAheadRing.process (up, upChannels, N, linkClock);
+
     // H. Stabiliser.
     const float composure = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::composure) / 100.0f);
     const float foresight = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::foresight) / 100.0f);
@@ -363,6 +404,26 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     driftGenerator.setEnergy (energy);
     const double stepSeconds = (double) stepLength8x / (Oversampler::factor * fs);
     const float limiterPeak = peakDetector.peakGainReduction();
+    {
+        // Key Link: the meter bank's finished output blocks and the chunk's trimmed peak.
+        const int count = juce::jmin (meterBank.getFinishedBlockCount(), (int) linkBlockIndices.size());
+        for (int k = 0; k < count; ++k)
+        {
+            const auto block = meterBank.getFinishedBlock (k);
+            linkBlockIndices[(size_t) k] = block.index;
+            linkBlockPowers[(size_t) k] = block.meanPower;
+        }
+        linkMeterFeed.blockIndices = linkBlockIndices.data();
+        linkMeterFeed.blockPowers = linkBlockPowers.data();
+        linkMeterFeed.numBlocks = count;
+        linkMeterFeed.block100ms = meterBank.getBlockLength();
+        linkMeterFeed.trimmedPeakDb = meterBank.getTrimmedOversampledPeakDb();
+    }
+    linkState = poolKeyLink (n);
+    if (linkState.resetMeters)
+        meterBank.reset();
+    const auto& link = linkState;
+    const bool pooled = link.pooled;
 
     if (! timelineValid || timelinePosition != blockAccumulatorExpected)
         slopeDetector.clearBlockMean();
@@ -384,6 +445,23 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     }
     slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
     int followerFrom = 0;
+
+    // Key Link: where the group gain is read, one 1 ms step at a time.
+    juce::int64 groupStep = 0;
+    juce::int64 groupOffset = 0;
+    float groupA = 0.0f, groupB = 0.0f;
+    if (linkDelay > 0 && pooled)
+    {
+        juce::int64 r = (timelinePosition - link.groupDelay) * Oversampler::factor;
+        if (link.positionRepeated && groupReadPos != std::numeric_limits<juce::int64>::min())
+            r = groupReadPos;
+        groupReadPos = r + N;
+        groupStep = floorDiv (r, stepLength8x);
+        groupOffset = r - groupStep * stepLength8x;
+        groupA = groupGainAt (groupStep - 1);
+        groupB = groupGainAt (groupStep);
+    }
+    const float groupSpan = N < 2 ? 1.0f : (float) (N - 1);
 
     for (int i = 0; i < N; ++i)
     {
@@ -421,7 +499,21 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
         }
 
         const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
-        e = own;
+        e = pooled ? link.groupStart + (link.groupEnd - link.groupStart) * (N < 2 ? 1.0f : (float) i / groupSpan) : own;
+        if (linkDelay > 0)
+        {
+            e = delayOwnGainReduction (own, i);
+            if (pooled)
+            {
+                e = groupA + ((float) groupOffset / (float) stepLength8x) * (groupB - groupA);
+                if (++groupOffset >= stepLength8x)
+                {
+                    groupA = groupB;
+                    groupB = groupGainAt (++groupStep);
+                    groupOffset = 0;
+                }
+            }
+        }
 
         if (grFadeProgress < 1.0f)
         {
@@ -449,12 +541,18 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
 
     loudnessFollower.process (chunk, followerFrom, n - followerFrom);
     lastAppliedGr = e;
-    // Key Link publishes its blocks here.
+    publishLinkBlocks (n, loudnessFollower.loudnessLufs(), limiterPeak, composure, ceiling, loudnessFollower.fastLevelDb() >= silenceDb, link);
 
+    if (! pooled && linkDelay <= 0)
+        e = stepGr;
     stabiliserGr = e;
+    stabiliserGrShown.store (e, std::memory_order_relaxed);
     grNow.store (-e, std::memory_order_relaxed);
 
-    const float f = limiterPeak;
+    // Key Link: the displayed limiter peak belongs to the audio that leaves the delay now.
+    const float f = linkDelay > 0 ? delayDetectorPeaks (grOut, limiterPeak, n) : limiterPeak;
+    if (linkDelay > 0)
+        advanceLinkRings (N);
     float previousPeak = grPeak.load (std::memory_order_relaxed);
     while (f > previousPeak && ! grPeak.compare_exchange_weak (previousPeak, f))
     {
