@@ -158,6 +158,15 @@ TEST_F (BusFixture, ReadersOnOtherThreadsNeverSeeATornRecord)
                 if (summary.count == 1 && summary.maxLimiterPeak != summary.sumPower + 1.0f)
                     ++torn;
             }
+
+            // Once the writer is done the record is stable and must read whole, however the
+            // threads were scheduled.
+            if (bus->readRecord (s, block, p))
+            {
+                ++accepted;
+                if (! consistent (p))
+                    ++torn;
+            }
         });
 
     writer.join();
@@ -165,7 +174,7 @@ TEST_F (BusFixture, ReadersOnOtherThreadsNeverSeeATornRecord)
         t.join();
 
     EXPECT_EQ (torn.load(), 0);
-    EXPECT_GT (accepted.load(), 0);
+    EXPECT_GE (accepted.load(), 3);
 }
 
 TEST_F (BusFixture, SummaryPoolsLinkedMembersOfTheSameRateOnly)
