@@ -37,6 +37,6 @@ Steinberg::tresult PLUGIN_API HostGainReductionExtension::queryInterface (const 
 
 double PLUGIN_API HostGainReductionExtension::getGainReductionValueInDb()
 {
-    const float reduction = gainReductionDb.load (std::memory_order_relaxed);
+    const float reduction = liveReduction ? liveReduction() : gainReductionDb.load (std::memory_order_relaxed);
     return reduction > 0.0f ? -(double) reduction : 0.0;
 }

@@ -8,6 +8,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <atomic>
+#include <functional>
 
 /** Answers a VST3 host's gain-reduction query for its own meters. */
 class HostGainReductionExtension : public juce::VST3ClientExtensions,
@@ -27,6 +28,11 @@ public:
 
     /** 0 or negative dB, as the host expects. */
     double PLUGIN_API getGainReductionValueInDb() override;
+
+    /** When set, the host's reading is computed at the moment it asks (dB of reduction, 0 or
+        more) instead of taken from the timer's last store: a plug-in's timers run only while
+        the host runs its message loop for it, which a host need not do with the editor closed. */
+    std::function<float()> liveReduction;
 
     /** dB of reduction, 0 or more; written by the processor timer. */
     void setGainReductionDb (float reductionDb) noexcept { gainReductionDb.store (reductionDb, std::memory_order_relaxed); }

@@ -41,14 +41,17 @@ void PluginProcessor::timerCallback (int timerID)
     timerGainReduction();
 }
 
+float PluginProcessor::currentHostGainReduction() const noexcept
+{
+    if (! (isBoreaEngaged() && isAudioRunning()))
+        return 0.0f;
+    const float s = meterBank.getSustainedGainReduction() + meterBank.getFastGainReduction();
+    return s < 0.0f ? 0.0f : juce::jmin (s, hostGrCapDb);
+}
+
 void PluginProcessor::timerGainReduction()
 {
-    float gr = 0.0f;
-    if (isBoreaEngaged() && isAudioRunning())
-    {
-        const float s = meterBank.getSustainedGainReduction() + meterBank.getFastGainReduction();
-        gr = s < 0.0f ? 0.0f : juce::jmin (s, hostGrCapDb);
-    }
+    const float gr = currentHostGainReduction();
 
     hostGainReduction.store (gr, std::memory_order_relaxed);
     grExtension.setGainReductionDb (gr);

@@ -57,6 +57,8 @@ PluginProcessor::PluginProcessor()
     if (wrapperType != wrapperType_AAX)
         applyStartupDefault();
 
+    grExtension.liveReduction = [this] { return currentHostGainReduction(); };
+
     setProcessingPrecision (doublePrecision);
     setLatencySamples (baseLatencySamples);
 

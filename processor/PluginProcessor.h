@@ -321,6 +321,8 @@ public:
 
     /** The gain reduction the timer last gave the host (dB, 0 or more). */
     float getHostGainReduction() const noexcept { return hostGainReduction.load (std::memory_order_relaxed); }
+    /** What the host's meter shows now: the engine's reduction, 0 when it is out, bypassed or idle. */
+    float currentHostGainReduction() const noexcept;
 
     /** The "Gain Reduction" parameter's normalised value for a gain reduction in dB, as the AAX module sends it. */
     static float gainReductionParameterValue (float grDb) noexcept;

@@ -341,6 +341,13 @@ TEST_F (HostTest, TheControllerAnswersTheGainReductionExtension)
     bool cleared = false;
     EXPECT_NE (probe.queryOtherInterface (cleared), 0);
     EXPECT_TRUE (cleared);
+
+    // Loud audio through the component: the host reads the limiter's reduction as a
+    // negative number of decibels while audio runs.
+    ASSERT_TRUE (probe.processLoudNoise (100));
+    const double reading = probe.queryGainReduction().valueDb;
+    EXPECT_LT (reading, -0.5);
+    EXPECT_GE (reading, -35.0);
 }
 
 TEST_F (HostTest, ParametersSetByTheHostShapeTheSound)

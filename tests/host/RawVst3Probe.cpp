@@ -24,9 +24,12 @@ struct RawVst3Probe::Impl
     Vst::IEditController* controller = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
+    bool active = false;
 
     ~Impl()
     {
+        if (active && component != nullptr)
+            component->setActive (false);
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
             componentPoint->disconnect (controllerPoint);
@@ -156,4 +159,54 @@ int32_t RawVst3Probe::queryOtherInterface (bool& pointerCleared)
     const auto result = impl->controller != nullptr ? impl->controller->queryInterface (unknownId, &obj) : kInvalidArgument;
     pointerCleared = obj == nullptr;
     return result;
+}
+
+bool RawVst3Probe::processLoudNoise (int blocks)
+{
+    if (impl->component == nullptr)
+        return false;
+
+    Vst::IAudioProcessor* processor = nullptr;
+    impl->component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor));
+    if (processor == nullptr)
+        return false;
+
+    constexpr int blockSize = 512;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+    impl->component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    impl->component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    bool ok = processor->setupProcessing (setup) == kResultOk && impl->component->setActive (true) == kResultOk;
+    processor->setProcessing (true);
+
+    std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
+    float* ins[] = { left.data(), right.data() };
+    float* outs[] = { outLeft.data(), outRight.data() };
+    juce::Random random (5);
+
+    for (int b = 0; ok && b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            left[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+            right[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+        }
+
+        Vst::AudioBusBuffers in {}, out {};
+        in.numChannels = out.numChannels = 2;
+        in.channelBuffers32 = ins;
+        out.channelBuffers32 = outs;
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        ok = processor->process (data) == kResultOk;
+    }
+
+    impl->active = true;
+    processor->release();
+    return ok;
 }

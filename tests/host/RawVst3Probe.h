@@ -24,6 +24,10 @@ public:
     };
     GainReductionQuery queryGainReduction();
 
+    /** Processes loud noise through the component for the given number of 512-sample blocks
+        at 48 kHz, as a realtime host would; false when the component refuses. */
+    bool processLoudNoise (int blocks);
+
     /** The result code of querying the controller for an interface it should not have. */
     int32_t queryOtherInterface (bool& pointerCleared);
 
