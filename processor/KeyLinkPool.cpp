@@ -185,7 +185,6 @@ void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 
     if (s.anyGateOpen && s.sumPower > silentPower)
         excess = juce::jmax (0.0f, 10.0f * std::log10 (s.sumPower) + stabiliserHeadroomDb - s.avgCeiling);
 
-    const auto size = (juce::int64) groupGainRing.size();
     for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
     {
         float target = 0.0f;
@@ -200,14 +199,19 @@ void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 
         }
         groupGr = groupFollower.step (s.maxLimiterPeak, target);
 
-        const auto step = pos / b;
-        if (groupRingLast == noPosition || step != groupRingLast + 1)
-            groupRingFirst = step;
-        groupRingLast = step;
-        if (size > 0)
-            groupGainRing[(size_t) (((step % size) + size) % size)] = groupGr;
+        storeGroupStep (pos / b);
     }
     lastGroupBlock = a;
+}
+
+void PluginProcessor::storeGroupStep (juce::int64 step) noexcept
+{
+    const auto size = (juce::int64) groupGainRing.size();
+    if (groupRingLast == noPosition || step != groupRingLast + 1)
+        groupRingFirst = step;
+    groupRingLast = step;
+    if (size > 0)
+        groupGainRing[(size_t) (((step % size) + size) % size)] = groupGr;
 }
 
 void PluginProcessor::holdGroupBlock (juce::int64 a) noexcept
@@ -215,16 +219,8 @@ void PluginProcessor::holdGroupBlock (juce::int64 a) noexcept
     const int b = groupFollower.stepLengthSamples();
     if (b < 1)
         return;
-    const auto size = (juce::int64) groupGainRing.size();
     for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
-    {
-        const auto step = pos / b;
-        if (groupRingLast == noPosition || step != groupRingLast + 1)
-            groupRingFirst = step;
-        groupRingLast = step;
-        if (size > 0)
-            groupGainRing[(size_t) (((step % size) + size) % size)] = groupGr;
-    }
+        storeGroupStep (pos / b);
     lastGroupBlock = a;
 }
 

@@ -560,6 +560,7 @@ private:
     void detectJoiners (const LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
     void computeGroupBlock (const LinkGroupSummary& summary, juce::int64 a, double fs) noexcept;
     void holdGroupBlock (juce::int64 a) noexcept;
+    void storeGroupStep (juce::int64 step) noexcept; // the group gain of one follower step into its ring
     float groupGainAt (juce::int64 step) const noexcept;
     void poolGroupLoudness (const LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept;
     void resetGroupLoudness() noexcept;
