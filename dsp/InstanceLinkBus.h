@@ -1,20 +1,14 @@
 #pragma once
 
+#include "dsp/SustainFollower.h"
+
 #include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
 // Leader state of a group follower, as a joining instance adopts it.
-struct LinkLeaderState
-{
-    float position = 0.0f;
-    float velocity = 0.0f;
-    bool gliding = false;
-    float glideStart = 0.0f;
-    float glideEnd = 0.0f;
-    int glideCount = 0;
-};
+using LinkLeaderState = SustainFollower::Motion;
 
 // What one instance measured over one 512-sample block of the host timeline.
 struct LinkBlockPayload

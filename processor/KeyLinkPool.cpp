@@ -335,8 +335,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
             {
                 if (summary.leaderFound)
                 {
-                    const auto& l = summary.leader;
-                    groupFollower.setMotion ({ l.position, l.velocity, l.gliding, l.glideStart, l.glideEnd, l.glideCount });
+                    groupFollower.setMotion (summary.leader);
                     waitUntil = noPosition;
                     groupRingLast = noPosition;
                     lastGroupBlock = summary.leaderBlock;
@@ -460,8 +459,7 @@ void PluginProcessor::publishLinkBlocks (int n, float loudness, float limiterPea
     payload.groupLevel = linkMeterFeed.trimmedPeakDb > -140.0f ? linkMeterFeed.trimmedPeakDb : -140.0f;
     if (state.pooled)
     {
-        const auto m = groupFollower.getMotion();
-        payload.leader = { m.position, m.velocity, m.gliding, m.glideStart, m.glideEnd, m.glideCount };
+        payload.leader = groupFollower.getMotion();
         payload.leaderValid = ! joinState;
         payload.leaderBlock = lastGroupBlock;
     }
