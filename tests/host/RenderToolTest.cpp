@@ -1,4 +1,5 @@
 #include "RenderSession.h"
+#include "WavFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -83,4 +84,28 @@ TEST (RenderTool, RefusesBadArgumentsAndUnknownParameters)
     options->parameters.clear();
     options->input = folder.dir.getChildFile ("missing.wav");
     EXPECT_TRUE (render::run (*options).error.startsWith ("Cannot read"));
+}
+
+TEST (RenderTool, SixteenChannelsRenderAsNinePointOnePointSix)
+{
+    // A host offers 9.1.6 for a 16-channel file; bypassed, the file comes back delayed by the latency only.
+    RenderFolder folder;
+    const auto in = writeSine (folder.dir.getChildFile ("in.wav"), 16, 1.0, 500.0, -12.0);
+    const auto out = folder.dir.getChildFile ("out.wav");
+    juce::String error;
+    auto options = render::parseArguments ({ "--in", in.getFullPathName(), "--out", out.getFullPathName(), "nv_k4748_bypass_btn=1" }, error);
+    ASSERT_TRUE (options.has_value()) << error;
+
+    const auto result = render::run (*options);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    EXPECT_EQ (result.channels, 16);
+
+    const auto before = render::readWav (in), after = render::readWav (out);
+    ASSERT_TRUE (before && after);
+    ASSERT_EQ (after->audio.getNumChannels(), 16);
+    float worst = 0.0f;
+    for (int ch = 0; ch < 16; ++ch)
+        for (int i = result.latencySamples; i < after->audio.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (after->audio.getSample (ch, i) - before->audio.getSample (ch, i - result.latencySamples)));
+    EXPECT_EQ (worst, 0.0f);
 }

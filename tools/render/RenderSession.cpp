@@ -1,7 +1,8 @@
 #include "RenderSession.h"
 
+#include "WavFiles.h"
+
 #include <ebur128.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
@@ -9,21 +10,6 @@ namespace render
 {
 namespace
 {
-class FixedPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::int64 position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (position);
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        return info;
-    }
-};
-
 // Loudness by an independent implementation, so the readouts never come from the code under test.
 class LoudnessMeasure
 {
@@ -147,84 +133,47 @@ Result run (const Options& options)
 {
     Result result;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (auto stream = options.input.createInputStream())
-        reader.reset (wav.createReaderFor (stream.release(), true));
-    if (reader == nullptr)
+    auto file = readWav (options.input);
+    if (! file)
     {
         result.error = "Cannot read WAV file " + options.input.getFullPathName();
         return result;
     }
 
-    result.sampleRate = reader->sampleRate;
-    result.channels = (int) reader->numChannels;
-    result.samples = reader->lengthInSamples;
+    auto& audio = file->audio;
+    result.sampleRate = file->sampleRate;
+    result.channels = audio.getNumChannels();
+    result.samples = audio.getNumSamples();
 
-    juce::AudioBuffer<float> audio (result.channels, (int) result.samples);
-    reader->read (&audio, 0, (int) result.samples, 0, true, true);
+    Setup setup;
+    setup.bundlePath = options.bundlePath;
+    setup.sampleRate = result.sampleRate;
+    setup.blockSize = options.blockSize;
+    setup.channels = result.channels;
+    setup.realtime = options.realtime;
+    setup.startSeconds = options.startSeconds;
+    setup.parameters = options.parameters;
 
-    juce::String error;
-    auto plugin = hostkit::loadPlugin (options.bundlePath, result.sampleRate, options.blockSize, error);
+    auto plugin = HostedPlugin::create (setup, result.error);
     if (plugin == nullptr)
-    {
-        result.error = error;
         return result;
-    }
-
-    const auto set = juce::AudioChannelSet::canonicalChannelSet (result.channels);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (set.isDisabled() || ! plugin->setBusesLayout (layout))
-    {
-        result.error = "The plug-in refuses " + juce::String (result.channels) + " channels";
-        return result;
-    }
-
-    for (const auto& id : options.parameters.getAllKeys())
-    {
-        if (! hostkit::setPlainValue (*plugin, id, options.parameters[id].getDoubleValue()))
-        {
-            result.error = "No parameter with id " + id;
-            return result;
-        }
-    }
-
-    FixedPlayHead playHead;
-    if (options.startSeconds)
-    {
-        playHead.position = (juce::int64) std::llround (*options.startSeconds * result.sampleRate);
-        plugin->setPlayHead (&playHead);
-    }
-
-    plugin->setNonRealtime (! options.realtime);
-    plugin->prepareToPlay (result.sampleRate, options.blockSize);
     result.latencySamples = plugin->getLatencySamples();
 
     LoudnessMeasure in (result.channels, result.sampleRate), out (result.channels, result.sampleRate);
 
-    juce::MidiBuffer midi;
     for (int start = 0; start < (int) result.samples; start += options.blockSize)
     {
         const int n = juce::jmin (options.blockSize, (int) result.samples - start);
         in.add (audio, start, n);
-        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), result.channels, start, n);
-        plugin->processBlock (view, midi);
+        plugin->process (audio, start, n);
         out.add (audio, start, n);
-        playHead.position += n;
     }
 
-    plugin->releaseResources();
-    plugin->setPlayHead (nullptr);
+    plugin.reset();
     result.input = in.result();
     result.output = out.result();
 
-    options.output.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (auto stream = options.output.createOutputStream())
-        writer.reset (wav.createWriterFor (stream.release(), result.sampleRate, (unsigned) result.channels, 32, {}, 0));
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+    if (! writeWav (options.output, audio, result.sampleRate))
         result.error = "Cannot write WAV file " + options.output.getFullPathName();
 
     return result;

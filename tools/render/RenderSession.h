@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostKit.h"
+#include "HostedPlugin.h"
 
 #include <optional>
 
@@ -14,7 +14,7 @@ struct Options
     int blockSize = 512;
     bool realtime = false;
     std::optional<double> startSeconds; // play-head position of the first sample; none: no play head
-    juce::StringPairArray parameters;       // id -> plain value
+    juce::StringPairArray parameters;   // id -> plain value
 };
 
 struct Loudness
