@@ -374,6 +374,8 @@ void PluginProcessor::updateBlockClock (int numSamples) noexcept
         resetRequested.exchange (1);
 }
 
+// Runs once per host block, at its first chunk: the host gives one position per block, so
+// the pieces a block is cut into (while a parameter glides) never look like a timeline jump.
 void PluginProcessor::trackTransport (int numSamples)
 {
     bool playing = false;
@@ -386,7 +388,7 @@ void PluginProcessor::trackTransport (int numSamples)
         {
             playing = info->getIsPlaying() && offline;
             if (const auto samples = info->getTimeInSamples())
-                pos = *samples + chunkOffset;
+                pos = *samples;
         }
     }
 

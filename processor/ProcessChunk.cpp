@@ -66,7 +66,8 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     if (n == 0)
         return;
 
-    trackTransport (n);
+    if (chunkOffset == 0)
+        trackTransport (hostBlockLength); // once per host block, with the host's own position
 
     if (resetRequested.load() != 0 && resetRequested.exchange (0) != 0)
         resetDsp();
