@@ -350,3 +350,20 @@ TEST (SettingsFiles, SavesKeepAReplacedFilesModeAndNeverShareNewOnesForWriting)
     }
     ::umask (previous);
 }
+
+TEST (SettingsFiles, ADocumentTooLargeToReadBackIsNeverWritten)
+{
+    AppDataFolder appData;
+    ASSERT_TRUE (k4748p::saveFavourites ({ "Kept.K4748Preset" }));
+    const auto before = bytesOf (appData.globals());
+
+    // About 1.2 MB of keys: more than the reader accepts.
+    juce::StringArray many;
+    for (int i = 0; i < 12000; ++i)
+        many.add ("Folder " + juce::String (i).paddedLeft ('0', 5) + "/" + juce::String::repeatedString ("x", 80) + ".K4748Preset");
+
+    EXPECT_FALSE (k4748p::saveFavourites (many));
+    EXPECT_TRUE (bytesOf (appData.globals()) == before);
+    EXPECT_EQ (k4748p::loadFavourites(), juce::StringArray ({ "Kept.K4748Preset" }));
+    EXPECT_EQ (testsupport::namesIn (appData.settings()), juce::StringArray ({ appData.globals().getFileName() }));
+}
