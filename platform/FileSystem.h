@@ -67,6 +67,12 @@ public:
     /** Permission bits (the low 12 bits of a mode), applied to the open file. */
     FileResult setPermissions (unsigned int permissionBits);
 
+    /** The permissions for a file about to take replaced's place: the bits of
+        the regular file there (read with lstat, so never a link's target's),
+        else the creation mode (0666 less the umask). Either way the group and
+        others get no write bit the replaced file did not give them. */
+    FileResult takePermissionsFor (const juce::File& replaced);
+
     /** Closes the file; a deferred write error shows up here. */
     FileResult close();
 
@@ -113,10 +119,11 @@ struct FileStamp
 
 FileStamp getFileStamp (const juce::File& file);
 
-/** Reads a whole regular file of 1 to maxBytes bytes. The checks are made on
-    the opened file itself, so a FIFO or folder swapped in never blocks or
-    passes: EINVAL for anything but a regular file, ENODATA for an empty one,
-    EFBIG above maxBytes, EIO for a short read. */
+/** Reads a whole regular file of 1 to maxBytes bytes. Only a path that names a
+    regular file is opened (never a device), without blocking, and the checks
+    are made again on the opened file, so a FIFO or folder swapped in never
+    blocks or passes: EINVAL for anything but a regular file, ENODATA for an
+    empty one, EFBIG above maxBytes, EIO for a short read. */
 FileResult readRegularFile (const juce::File& file, std::int64_t maxBytes, juce::MemoryBlock& contents);
 
 /** Whether two paths name one file on disk (same device and inode). */
@@ -124,6 +131,9 @@ bool isSameFileOnDisk (const juce::File& a, const juce::File& b);
 
 /** The permission bits of the mode, or -1 when the file cannot be read. */
 int getPermissionBits (const juce::File& file);
+
+/** The permission bits of the entry itself (lstat), or -1 unless it is a regular file. */
+int getRegularFilePermissionBits (const juce::File& file);
 
 /** Read-only means no write bit at all. Clearing it adds the owner's write bit
     only: a file never becomes writable by group or others this way. */

@@ -17,6 +17,7 @@ std::atomic<FileFaultInjector> faultInjector { nullptr };
 
 constexpr mode_t newFileMode = 0666; // narrowed by the process's umask, as every other program's files are
 constexpr mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t sharedWriteBits = S_IWGRP | S_IWOTH;
 
 int injectedFault (FileOperation operation, const char* path) noexcept
 {
@@ -154,6 +155,22 @@ FileResult ExclusiveFile::setPermissions (unsigned int permissionBits)
     return {};
 }
 
+FileResult ExclusiveFile::takePermissionsFor (const juce::File& replaced)
+{
+    if (fd < 0)
+        return { EBADF };
+
+    // A FIFO's or a device's bits say nothing about how a preset should be shared.
+    if (const int bits = getRegularFilePermissionBits (replaced); bits >= 0)
+        return setPermissions ((unsigned int) bits & 0777u);
+
+    // The kernel has already narrowed the creation mode by the umask.
+    struct stat st {};
+    if (::fstat (fd, &st) != 0)
+        return lastError();
+    return setPermissions ((unsigned int) (st.st_mode & 0777 & ~sharedWriteBits));
+}
+
 FileResult ExclusiveFile::close()
 {
     if (fd < 0)
@@ -282,8 +299,15 @@ FileResult readRegularFile (const juce::File& file, std::int64_t maxBytes, juce:
     if (path.isEmpty())
         return { ENOENT };
 
-    // O_NONBLOCK: opening a FIFO put in the file's place must not wait for a writer.
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opening a device can have effects of its own: only a regular file is opened at all.
+    struct stat named {};
+    if (::stat (path.toRawUTF8(), &named) != 0)
+        return lastError();
+    if (! S_ISREG (named.st_mode))
+        return { EINVAL };
+
+    // O_NONBLOCK: a FIFO swapped in after that check must not make the open wait for a writer.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return lastError();
 
@@ -337,6 +361,14 @@ int getPermissionBits (const juce::File& file)
 {
     struct stat st {};
     if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &st) != 0)
+        return -1;
+    return (int) (st.st_mode & 07777);
+}
+
+int getRegularFilePermissionBits (const juce::File& file)
+{
+    struct stat st {};
+    if (file.getFullPathName().isEmpty() || ::lstat (file.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode))
         return -1;
     return (int) (st.st_mode & 07777);
 }

@@ -113,10 +113,10 @@ void migrateFavourites()
 
     juce::StringArray entries;
     {
-        juce::PropertiesFile old (oldFile, oldFileOptions (false));
-        if (! old.containsKey (ids::legacyFavouritesKey))
+        const auto old = k4748p::openSettingsFile (oldFile, oldFileOptions (false));
+        if (! old->containsKey (ids::legacyFavouritesKey))
             return;
-        entries = favouriteLines (old.getValue (ids::legacyFavouritesKey));
+        entries = favouriteLines (old->getValue (ids::legacyFavouritesKey));
     }
 
     const int total = entries.size();
@@ -181,14 +181,14 @@ void migrateFavourites()
     if (! oldFile.existsAsFile())
         return;
 
-    juce::PropertiesFile old (oldFile, oldFileOptions (true));
-    if (! old.containsKey (ids::legacyFavouritesKey))
+    const auto old = k4748p::openSettingsFile (oldFile, oldFileOptions (true));
+    if (! old->containsKey (ids::legacyFavouritesKey))
         return;
 
-    old.removeValue (ids::legacyFavouritesKey);
-    if (! k4748p::saveSettings (old))
+    old->removeValue (ids::legacyFavouritesKey);
+    if (! k4748p::saveSettings (*old))
     {
-        old.setNeedsToBeSaved (false); // no second, unsafe save when the object goes
+        old->setNeedsToBeSaved (false);
         log (product + ": the old favourites key could not be deleted (the marker still stops a second move).");
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -44,7 +46,7 @@ private:
     float readClamped (const juce::String& key, float fallback, float low, float high) const;
     void store (const juce::String& key, const juce::var& value);
 
-    std::unique_ptr<juce::PropertiesFile> file;
+    std::unique_ptr<SettingsFile> file;
 };
 
 } // namespace k4748p

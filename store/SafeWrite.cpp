@@ -132,10 +132,9 @@ bool writePresetXml (const juce::File& file,
     if (result = out.syncToDisk(); ! result.ok())
         return fail (report, WriteFailure::writeFailed, result);
 
-    // A replaced preset keeps the permissions its owner gave it.
-    if (before.exists)
-        if (const int bits = platform::getPermissionBits (file); bits >= 0)
-            out.setPermissions ((unsigned int) bits & 0777u);
+    // A replaced preset keeps the permissions its owner gave it; a new one is never shared for writing.
+    if (result = out.takePermissionsFor (file); ! result.ok())
+        return fail (report, WriteFailure::writeFailed, result);
 
     if (result = out.close(); ! result.ok())
         return fail (report, WriteFailure::writeFailed, result);

@@ -12,8 +12,8 @@ namespace k4748p
 {
 namespace
 {
-// The file manager the changed-on-disk message names.
-const juce::String fileManagerName { "Explorer" };
+// The changed-on-disk message names the desktop's file manager generically: Linux has no one name for it.
+const juce::String fileManagerName { "the file manager" };
 
 const juce::String nothingLoadedMessage { "Nothing loaded to overwrite. Use SAVE AS (or load a preset first)." };
 const juce::String isLoadedMessage { "That IS the loaded preset. Use SAVE." };

@@ -47,7 +47,6 @@ juce::PropertiesFile::Options makeOptions (const juce::String& applicationName, 
 }
 
 constexpr int temporaryNameAttempts = 16;
-constexpr unsigned int settingsPermissions = 0644;
 
 // JUCE's own save ignores a short write, so a full disk could cut the file and
 // then rename the stump over it. This writes every byte to an exclusive
@@ -63,6 +62,11 @@ bool writeSettingsXml (const juce::File& file, const juce::StringPairArray& valu
     }
 
     const auto text = document.toString();
+
+    // A file the next read would refuse is never written: the old one stays readable.
+    if ((std::int64_t) text.getNumBytesAsUTF8() > maxSettingsFileBytes)
+        return false;
+
     const auto folder = file.getParentDirectory();
     if (! folder.isDirectory() && folder.createDirectory().failed())
         return false;
@@ -80,7 +84,7 @@ bool writeSettingsXml (const juce::File& file, const juce::StringPairArray& valu
             return false;
         }
 
-        const bool written = out.writeAll (text.toRawUTF8(), text.getNumBytesAsUTF8()).ok() && out.setPermissions (settingsPermissions).ok()
+        const bool written = out.writeAll (text.toRawUTF8(), text.getNumBytesAsUTF8()).ok() && out.takePermissionsFor (file).ok()
                              && out.syncToDisk().ok();
         const bool closed = out.close().ok();
 
@@ -158,29 +162,23 @@ juce::File presetsSettingsFile()
     return folder.getChildFile (ids::presetsSettingsName + "." + ids::settingsSuffix);
 }
 
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::PropertiesFile::Options& options)
+std::unique_ptr<SettingsFile> openSettingsFile (const juce::PropertiesFile::Options& options)
 {
-    const auto file = fileOf (options);
-    auto settings = std::make_unique<juce::PropertiesFile> (file, options);
-
-    if (! settings->isValidFile())
-    {
-        // JUCE would read the damaged file as empty and then save the empty set over it.
-        auto readOnly = options;
-        readOnly.doNotSave = true;
-        settings = std::make_unique<juce::PropertiesFile> (file, readOnly);
-    }
-
-    return settings;
+    return openSettingsFile (fileOf (options), options);
 }
 
-bool canSave (const juce::PropertiesFile& settings)
+std::unique_ptr<SettingsFile> openSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options)
 {
-    // A file that exists but did not load stays invalid when opened again.
-    return settings.isValidFile() && settings.getFile().getFullPathName().isNotEmpty() && ! settings.getFile().isDirectory();
+    return std::make_unique<SettingsFile> (file, options);
 }
 
-bool storeSetting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value)
+bool canSave (const SettingsFile& settings)
+{
+    const auto& file = settings.getTarget();
+    return settings.mayBeSaved() && settings.loadedCleanly() && file.getFullPathName().isNotEmpty() && ! file.isDirectory();
+}
+
+bool storeSetting (SettingsFile& settings, const juce::String& key, const juce::var& value)
 {
     const juce::ScopedLock lock (settings.getLock());
 
@@ -199,13 +197,13 @@ bool storeSetting (juce::PropertiesFile& settings, const juce::String& key, cons
     return saved;
 }
 
-bool saveSettings (juce::PropertiesFile& settings)
+bool saveSettings (SettingsFile& settings)
 {
     const juce::ScopedLock lock (settings.getLock());
     if (! canSave (settings))
         return false;
 
-    if (! writeSettingsXml (settings.getFile(), settings.getAllProperties()))
+    if (! writeSettingsXml (settings.getTarget(), settings.getAllProperties()))
         return false;
 
     settings.setNeedsToBeSaved (false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -23,21 +25,26 @@ juce::File globalSettingsFile();
 juce::File preferencesFile();
 juce::File presetsSettingsFile();
 
-/** Opens a settings file for one use. When a file exists there but does not
-    load (corrupt, unreadable, a folder), the object reads as empty and can
-    never save, so a damaged file is left byte for byte as it is. */
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::PropertiesFile::Options& options);
+/** Opens a settings file for one use, through the store's guards. When
+    something is there but does not load (corrupt, too large, a FIFO, a device,
+    a folder), the object reads as empty and can never save, so a damaged file
+    is left byte for byte as it is. */
+std::unique_ptr<SettingsFile> openSettingsFile (const juce::PropertiesFile::Options& options);
+
+/** The same for a file of the caller's choosing (the old presets settings file). */
+std::unique_ptr<SettingsFile> openSettingsFile (const juce::File& file, const juce::PropertiesFile::Options& options);
 
 /** Whether the file object may write over what is on disk. */
-bool canSave (const juce::PropertiesFile& settings);
+bool canSave (const SettingsFile& settings);
 
-/** Saves every byte or nothing: the old file stays whole when a write fails. */
-bool saveSettings (juce::PropertiesFile& settings);
+/** Saves every byte or nothing: the old file stays whole when a write fails.
+    A document too large to be read back is not written. */
+bool saveSettings (SettingsFile& settings);
 
 /** Sets the value and saves at once when it changed. On a failed save the
     change is dropped from the pending save, so releasing the object later
     cannot write it behind the caller's back. */
-bool storeSetting (juce::PropertiesFile& settings, const juce::String& key, const juce::var& value);
+bool storeSetting (SettingsFile& settings, const juce::String& key, const juce::var& value);
 
 /** A key of the global file as an integer, the fallback when absent or unreadable. */
 int readGlobalInt (const juce::String& key, int fallback);

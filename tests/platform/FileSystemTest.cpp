@@ -179,6 +179,15 @@ TEST (PlatformFiles, ReadingOnlyRegularFilesOfBoundedSize)
 
     ASSERT_TRUE (platform::readRegularFile (small, 5, data).ok());
     EXPECT_EQ (data.toString(), "12345");
+
+    // A link is judged by what it names: a device is never read, a regular file is.
+    const auto toZero = folder.root.getChildFile ("zero");
+    const auto toSmall = folder.root.getChildFile ("to-small");
+    ASSERT_EQ (::symlink ("/dev/zero", toZero.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (small.getFullPathName().toRawUTF8(), toSmall.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (platform::readRegularFile (toZero, 100, data).error, EINVAL);
+    ASSERT_TRUE (platform::readRegularFile (toSmall, 5, data).ok());
+    EXPECT_EQ (data.toString(), "12345");
 }
 
 TEST (PlatformFiles, StampSeesARewriteThatKeepsTimeAndSize)

@@ -8,7 +8,9 @@
 #include "store/PresetFile.h"
 #include "store/SettingsFiles.h"
 
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace statetest;
 using testsupport::makeProcessor;
@@ -149,6 +151,42 @@ TEST (StartupDefault, AFolderInItsPlaceGivesTheMessageOnce)
     EXPECT_EQ (processor->takeStartupMessage(), "");
     EXPECT_TRUE (aside.file.isDirectory());
     EXPECT_FALSE (processor->abSlots.isFilled (0)) << "nothing to load";
+}
+
+TEST (StartupDefault, AFactoryDefaultOverAFifoOrADeviceLinkIsAPrivateRegularFile)
+{
+    DefaultAside aside;
+    struct stat zeroBefore {};
+    ASSERT_EQ (::stat ("/dev/zero", &zeroBefore), 0);
+    const auto path = aside.file.getFullPathName().toStdString();
+    const auto previous = ::umask (0); // the loosest a host can run with
+
+    for (const bool fifo : { true, false })
+    {
+        SCOPED_TRACE (fifo ? "FIFO 0666" : "link to /dev/zero");
+        aside.file.getParentDirectory().createDirectory();
+        if (fifo)
+            ASSERT_EQ (::mkfifo (path.c_str(), 0666), 0);
+        else
+            ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0);
+
+        auto processor = makeProcessor (vst3);
+        EXPECT_EQ (processor->takeStartupMessage(), "");
+
+        struct stat st {};
+        ASSERT_EQ (::lstat (path.c_str(), &st), 0);
+        EXPECT_TRUE (S_ISREG (st.st_mode));
+        EXPECT_EQ ((int) (st.st_mode & 07777), 0644) << std::oct << (st.st_mode & 07777);
+        EXPECT_NE (unframe (banktest::bytesOf (aside.file)), nullptr);
+        aside.clear();
+    }
+    ::umask (previous);
+
+    struct stat zeroAfter {};
+    ASSERT_EQ (::stat ("/dev/zero", &zeroAfter), 0);
+    EXPECT_EQ (zeroAfter.st_mode, zeroBefore.st_mode);
+    EXPECT_EQ (zeroAfter.st_ctim.tv_sec, zeroBefore.st_ctim.tv_sec);
+    EXPECT_EQ (zeroAfter.st_ctim.tv_nsec, zeroBefore.st_ctim.tv_nsec);
 }
 
 TEST (StartupDefault, OtherWrappersStartFromTheDefaultAndAaxWaitsForTheEditor)

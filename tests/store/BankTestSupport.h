@@ -59,6 +59,7 @@ struct AppDataFolder
     juce::File settings() const { return folder.getChildFile ("Norvik/K4748 Tidewell/Settings"); }
     juce::File globals() const { return settings().getChildFile ("K4748 Tidewell_Globals.settings"); }
     juce::File preferences() const { return settings().getChildFile ("K4748 Tidewell_Preferences.settings"); }
+    juce::File presets() const { return settings().getChildFile ("K4748 Tidewell_Presets.settings"); }
 };
 
 /** Writes a file whose parents are created first. */

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "platform/FileSizeLimitedChild.h"
+#include "support/HostileFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 #include "store/PresetFile.h"
@@ -425,4 +426,86 @@ TEST (MoveNoReplace, NeverReplacesAnything)
     ASSERT_TRUE (folder.getChildFile ("Kick.K4748Preset").create().wasOk());
     EXPECT_TRUE (moveFileNoReplace (folder, temp.file ("Percussion")));
     EXPECT_TRUE (temp.file ("Percussion").getChildFile ("Kick.K4748Preset").existsAsFile());
+}
+
+// What sits at the target before a save, and what the saved preset's mode must be.
+TEST (SafeWrite, OnlyAReplacedRegularFileGivesItsModeAndNoLinkIsWrittenThrough)
+{
+    using Make = void (*) (const std::string& target, const std::string& aside);
+    struct Entry
+    {
+        const char* what;
+        Make make;
+        int carried; // the replaced file's mode, or -1 for the creation mode
+    };
+    const Entry entries[] = {
+        { "nothing", [] (const std::string&, const std::string&) {}, -1 },
+        { "FIFO 0666",
+          [] (const std::string& t, const std::string&)
+          {
+              ASSERT_EQ (::mkfifo (t.c_str(), 0666), 0);
+              ASSERT_EQ (::chmod (t.c_str(), 0666), 0);
+          },
+          -1 },
+        { "link to a device", [] (const std::string& t, const std::string&) { ASSERT_EQ (::symlink ("/dev/zero", t.c_str()), 0); }, -1 },
+        { "dangling link", [] (const std::string& t, const std::string& a) { ASSERT_EQ (::symlink (a.c_str(), t.c_str()), 0); }, -1 },
+        { "link to a regular 0666 file",
+          [] (const std::string& t, const std::string& a)
+          {
+              testsupport::writeRaw (juce::File (a), "the link's target");
+              ASSERT_EQ (::chmod (a.c_str(), 0666), 0);
+              ASSERT_EQ (::symlink (a.c_str(), t.c_str()), 0);
+          },
+          -1 },
+        { "regular 0644", [] (const std::string& t, const std::string&) { testsupport::writeRaw (juce::File (t), "old"); ::chmod (t.c_str(), 0644); }, 0644 },
+        { "regular 0600", [] (const std::string& t, const std::string&) { testsupport::writeRaw (juce::File (t), "old"); ::chmod (t.c_str(), 0600); }, 0600 },
+        { "regular 0666", [] (const std::string& t, const std::string&) { testsupport::writeRaw (juce::File (t), "old"); ::chmod (t.c_str(), 0666); }, 0666 },
+    };
+
+    struct Mask
+    {
+        mode_t umask;
+        int creationMode; // 0666 less the umask, and never writable by group or others
+    };
+    const Mask masks[] = { { 022, 0644 }, { 0, 0644 }, { 002, 0644 }, { 027, 0640 }, { 077, 0600 } };
+
+    struct stat zeroBefore {};
+    ASSERT_EQ (::stat ("/dev/zero", &zeroBefore), 0);
+
+    for (const auto& mask : masks)
+    {
+        for (const auto& entry : entries)
+        {
+            SCOPED_TRACE (juce::String (entry.what) + juce::String::formatted (", umask 0%o", (unsigned int) mask.umask));
+            TempFolder temp;
+            const auto target = temp.file ("Mode.K4748Preset");
+            const auto aside = temp.file ("aside");
+            entry.make (target.getFullPathName().toStdString(), aside.getFullPathName().toStdString());
+            const auto asideBefore = testsupport::snapshotEntry (aside);
+
+            const auto previous = ::umask (mask.umask);
+            const bool written = writePresetFile (target, recordNamed ("new"), nullptr, false);
+            ::umask (previous);
+            ASSERT_TRUE (written);
+
+            struct stat st {};
+            ASSERT_EQ (::lstat (target.getFullPathName().toRawUTF8(), &st), 0);
+            EXPECT_TRUE (S_ISREG (st.st_mode)) << "the entry itself is replaced by a regular file";
+            EXPECT_EQ ((int) (st.st_mode & 07777), entry.carried >= 0 ? entry.carried : mask.creationMode)
+                << std::oct << (st.st_mode & 07777);
+
+            ValueRecord back;
+            ASSERT_TRUE (readPresetFile (target, back));
+            EXPECT_EQ (back.note, "new");
+
+            EXPECT_TRUE (testsupport::snapshotEntry (aside) == asideBefore) << "a link's target is never written";
+            EXPECT_EQ (temp.namesOtherThan ({ target.getFileName(), aside.getFileName() }), juce::StringArray());
+        }
+    }
+
+    struct stat zeroAfter {};
+    ASSERT_EQ (::stat ("/dev/zero", &zeroAfter), 0);
+    EXPECT_EQ (zeroAfter.st_mode, zeroBefore.st_mode);
+    EXPECT_EQ (zeroAfter.st_ctim.tv_sec, zeroBefore.st_ctim.tv_sec);
+    EXPECT_EQ (zeroAfter.st_ctim.tv_nsec, zeroBefore.st_ctim.tv_nsec);
 }

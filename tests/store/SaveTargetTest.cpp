@@ -106,7 +106,7 @@ TEST_F (SaveTargets, SaveChecks)
                   "the Default's case");
     EXPECT_TRUE (save (loaded, "Pad", 0).error.isEmpty()) << "a time of 0 skips the check";
     expectResult (save (loaded, "Pad", timeOf (loaded) - 1000),
-                  { {}, {}, "Changed on disk since you loaded it (another instance, or Explorer). Reload it, or use SAVE AS." },
+                  { {}, {}, "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS." },
                   "rewritten since loading");
 }
 

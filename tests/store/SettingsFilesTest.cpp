@@ -1,4 +1,6 @@
 #include "BankTestSupport.h"
+#include "StoreTestSupport.h"
+#include "support/HostileFiles.h"
 
 #include "store/EditorPreferences.h"
 #include "store/Favourites.h"
@@ -6,6 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace banktest;
 
@@ -226,4 +230,140 @@ TEST (SettingsFiles, LegacyMigrationWithNothingToMoveCreatesNothing)
     writeText (appData.folder.getChildFile ("Norvik/K4748 Tidewell/unrelated.txt"), "x");
     k4748p::migrateLegacySettingsFiles();
     EXPECT_FALSE (appData.settings().exists());
+}
+
+TEST (SettingsFiles, HostileEntriesAreRefusedReadAsEmptyAndNeverSavedOver)
+{
+    const std::string values = "<VALUE name=\"tooltip_on\" val=\"&on;\"/><VALUE name=\"wheel_on\" val=\"0\"/>";
+
+    for (const auto& hostile : testsupport::hostileEntries())
+    {
+        SCOPED_TRACE (hostile.name);
+        AppDataFolder appData;
+        testsupport::makeHostileEntry (hostile.entry, appData.globals(), values);
+        const auto before = testsupport::snapshotEntry (appData.globals());
+
+        storetest::runOnSmallStack (
+            [&]
+            {
+                juce::StringPairArray read;
+                EXPECT_EQ (k4748p::readSettingsValues (appData.globals(), read), k4748p::SettingsRead::refused);
+                EXPECT_EQ (read.size(), 0);
+
+                const auto settings = k4748p::openSettingsFile (k4748p::makeGlobalSettingsOptions());
+                EXPECT_EQ (settings->getAllProperties().size(), 0);
+                EXPECT_FALSE (k4748p::canSave (*settings));
+                EXPECT_FALSE (k4748p::storeSetting (*settings, "tooltip_on", 1));
+                EXPECT_FALSE (k4748p::saveSettings (*settings));
+
+                EXPECT_EQ (k4748p::readHelpLineSetting(), 0);
+                EXPECT_EQ (k4748p::readWheelSetting(), 1);
+                EXPECT_FALSE (k4748p::saveFavourites ({ "A.K4748Preset" }));
+            });
+
+        EXPECT_TRUE (testsupport::snapshotEntry (appData.globals()) == before);
+        EXPECT_EQ (testsupport::namesIn (appData.settings()), juce::StringArray ({ appData.globals().getFileName() }));
+    }
+}
+
+TEST (SettingsFiles, WhatTheGuardsLetThroughReadsAsJuceWouldReadIt)
+{
+    AppDataFolder appData;
+    const auto file = appData.globals();
+    const std::string body = "<PROPERTIES><VALUE name=\"tooltip_on\" val=\"1\"/><VALUE name=\"note\" val=\"caf\xc3\xa9\"/>"
+                             "<VALUE name=\"nested\"><LIST a=\"1\"/></VALUE><VALUE val=\"no name\"/></PROPERTIES>";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "plain", body },
+        { "with a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body },
+        { "with a byte-order mark", "\xef\xbb\xbf" + body },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testsupport::writeRaw (file, c.bytes);
+        juce::StringPairArray read;
+        ASSERT_EQ (k4748p::readSettingsValues (file, read), k4748p::SettingsRead::loaded);
+        EXPECT_EQ (read.size(), 3);
+        EXPECT_EQ (read["tooltip_on"], "1");
+        EXPECT_EQ (read["note"], juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")));
+        EXPECT_EQ (read["nested"], "<LIST a=\"1\"/>");
+
+        // JUCE's own reader of the same file, as the independent reference.
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile juceRead (file, options);
+        EXPECT_EQ (juceRead.getAllProperties(), read);
+    }
+
+    // A link to a settings file kept elsewhere (a dotfiles folder) is followed; saving replaces the link, not its target.
+    const auto elsewhere = appData.folder.getChildFile ("dotfiles/globals.settings");
+    testsupport::writeRaw (elsewhere, body);
+    file.deleteFile();
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (k4748p::readHelpLineSetting(), 1);
+    const auto elsewhereBefore = testsupport::snapshotEntry (elsewhere);
+    ASSERT_TRUE (k4748p::writeGlobalInt ("wheel_on", 0));
+    EXPECT_TRUE (testsupport::snapshotEntry (elsewhere) == elsewhereBefore);
+    EXPECT_EQ (readStoredSettings (file)["wheel_on"], "0");
+    EXPECT_EQ (readStoredSettings (file)["tooltip_on"], "1");
+
+    // Nothing at the path reads as absent, and the first save creates the file.
+    file.deleteFile();
+    juce::StringPairArray none;
+    EXPECT_EQ (k4748p::readSettingsValues (file, none), k4748p::SettingsRead::absent);
+    EXPECT_TRUE (k4748p::writeGlobalInt ("tooltip_on", 1));
+    EXPECT_EQ (k4748p::readHelpLineSetting(), 1);
+}
+
+TEST (SettingsFiles, SavesKeepAReplacedFilesModeAndNeverShareNewOnesForWriting)
+{
+    AppDataFolder appData;
+    const auto file = appData.globals();
+    const auto previous = ::umask (0);
+
+    struct Case
+    {
+        int before; // -1: no file yet
+        int after;
+    };
+    // With no umask at all a new settings file is still not writable by group or others.
+    for (const Case c : { Case { -1, 0644 }, Case { 0600, 0600 }, Case { 0640, 0640 }, Case { 0666, 0666 } })
+    {
+        SCOPED_TRACE (c.before);
+        file.deleteFile();
+        if (c.before >= 0)
+        {
+            storeRawValues (file, { { "wheel_on", "1" } });
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) c.before), 0);
+        }
+
+        ASSERT_TRUE (k4748p::writeGlobalInt ("tooltip_on", 1));
+        struct stat st {};
+        ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_TRUE (S_ISREG (st.st_mode));
+        EXPECT_EQ ((int) (st.st_mode & 07777), c.after);
+    }
+    ::umask (previous);
+}
+
+TEST (SettingsFiles, ADocumentTooLargeToReadBackIsNeverWritten)
+{
+    AppDataFolder appData;
+    ASSERT_TRUE (k4748p::saveFavourites ({ "Kept.K4748Preset" }));
+    const auto before = bytesOf (appData.globals());
+
+    // About 1.2 MB of keys: more than the reader accepts.
+    juce::StringArray many;
+    for (int i = 0; i < 12000; ++i)
+        many.add ("Folder " + juce::String (i).paddedLeft ('0', 5) + "/" + juce::String::repeatedString ("x", 80) + ".K4748Preset");
+
+    EXPECT_FALSE (k4748p::saveFavourites (many));
+    EXPECT_TRUE (bytesOf (appData.globals()) == before);
+    EXPECT_EQ (k4748p::loadFavourites(), juce::StringArray ({ "Kept.K4748Preset" }));
+    EXPECT_EQ (testsupport::namesIn (appData.settings()), juce::StringArray ({ appData.globals().getFileName() }));
 }
