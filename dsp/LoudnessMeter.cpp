@@ -101,7 +101,7 @@ void LoudnessMeter::prepare (double newSampleRate, double newOversampledRate, co
         for (auto& f : side->foldFilters)
             f.design (sampleRate);
         side->blocks.setBlockLength (blockLength);
-        side->gated.prepare (GatedLoudness::defaultCapacity);
+        side->gated.prepare();
     }
 
     scratch.assign (static_cast<size_t> (std::max (blockSize, 1)), 0.0);
@@ -418,7 +418,7 @@ void LoudnessMeter::resetLoudnessRange() noexcept
 
 void LoudnessMeter::requestResetIntegrated() noexcept
 {
-    // Shown at once; the lists themselves are cleared by the audio thread.
+    // Shown at once; the counts themselves are cleared by the audio thread.
     output.integrated.store (metermath::silenceDb, std::memory_order_relaxed);
     input.integrated.store (metermath::silenceDb, std::memory_order_relaxed);
     input.shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
