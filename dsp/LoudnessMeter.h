@@ -174,7 +174,10 @@ private:
         LoudnessBlockRing blocks;
         GatedLoudness gated;
         int pushes = 0;
+        // Whole blocks since the gated measure restarted; -1 while the block that was partly
+        // filled at the restart is still being finished (it holds audio from before it).
         int blocksSinceGateReset = 0;
+        int blocksSinceRangeReset = 0;
         std::atomic<float> momentary{-140.0f};
         std::atomic<float> shortTerm{-140.0f};
         std::atomic<float> integrated{-140.0f};
