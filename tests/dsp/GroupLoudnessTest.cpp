@@ -268,3 +268,62 @@ TEST_F (GroupFixture, AtMostThirtyTwoBlocksPerCall)
     pool.pool (*bus, fs, s, 100 + 1000, timing); // a long way on: many blocks are due
     EXPECT_EQ (pool.nextBlock() - start, GroupLoudnessPool::maxBlocksPerCall);
 }
+
+TEST_F (GroupFixture, AResetTakesOnlyWholeBlocksAfterIt)
+{
+    // Both members fall from -10 to -40 LUFS at the reset, which lands 40 % into a 100 ms block.
+    // Decided block a is pooled in the chunk at 512 (a + 9), as with a link delay of 4608 samples.
+    constexpr int h = 9;
+    const auto chunkAt = [] (std::int64_t decided) { return 512 * (decided + h); };
+    constexpr std::int64_t resetBlock = 200;
+    const std::int64_t resetAt = chunkAt (resetBlock) + 512; // 107520 = 22.4 blocks of 100 ms
+    ASSERT_NE (resetAt % block100, 0);
+    const double loud = std::pow (10.0, (-10.0 + 0.691) / 10.0);
+    const double quiet = std::pow (10.0, (-40.0 + 0.691) / 10.0);
+    const auto powerOf = [&] (std::int64_t k)
+    {
+        const std::int64_t start = k * block100;
+        const double loudShare = (double)std::clamp<std::int64_t> (resetAt - start, 0, block100) / block100;
+        return loud * loudShare + quiet * (1.0 - loudShare);
+    };
+    const std::int64_t firstWhole = (resetAt + block100 - 1) / block100;
+
+    for (const bool requestedByTheGroup : {true, false})
+    {
+        SCOPED_TRACE (requestedByTheGroup ? "a group meter reset" : "a reset between two chunks");
+        GroupLoudnessPool pool;
+        pool.prepare();
+        LoudnessAccumulator fresh;
+        fresh.prepare();
+        std::int64_t published = 0;
+
+        int compared = 0;
+        for (std::int64_t decided = 0; decided <= 700; ++decided)
+        {
+            // Each member publishes the blocks its chunk finished; the pool reads them later.
+            for (; (published + 1) * block100 <= chunkAt (decided) + 512; ++published)
+                for (int s : {a, b})
+                    bus->writeLoudness (s, published, (float)(powerOf (published) / 2.0));
+            LinkGroupSummary summary;
+            GroupLoudnessPool::Timing timing{block100, 512, 4608, chunkAt (decided), 512};
+            if (! requestedByTheGroup && decided == resetBlock + 1)
+                pool.reset(); // as after the previous chunk: the reset lands at this chunk's start
+            summary.anyMeterReset = requestedByTheGroup && decided == resetBlock;
+            const auto before = pool.nextBlock();
+            EXPECT_EQ (pool.pool (*bus, fs, summary, decided, timing), summary.anyMeterReset);
+            if (decided < resetBlock)
+                continue;
+            // The fresh group measure hears the blocks the pool took, from the first whole one on.
+            for (auto k = std::max (before, firstWhole); k < pool.nextBlock(); ++k)
+                fresh.push (powerOf (k));
+            if (pool.nextBlock() > firstWhole + 3)
+            {
+                ++compared;
+                EXPECT_NEAR (pool.integrated(), fresh.integrated(), 0.01) << decided;
+            }
+        }
+        EXPECT_GE (pool.nextBlock(), firstWhole + 50) << "five seconds after the reset were pooled";
+        EXPECT_GT (compared, 100);
+        EXPECT_NEAR (pool.integrated(), -40.0f, 0.01f);
+    }
+}
