@@ -380,6 +380,7 @@ void LoudnessMeter::reset() noexcept
     clearPeaks();
     output.resetLoudness();
     input.resetLoudness();
+    // The K-weighting of both sides restarts from silence, the output's with the range.
     input.resetFilters();
     resetLoudnessRange();
     // A Match captured before the reset no longer has its measurement.
