@@ -1,3 +1,4 @@
+#include "dsp/GatedLoudness.h"
 #include "dsp/LoudnessMeter.h"
 #include "dsp/LoudnessRange.h"
 #include "dsp/ReadoutMeter.h"
@@ -6,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -28,6 +30,61 @@ void BM_LoudnessRangeUpdate (benchmark::State& state)
     }
 }
 BENCHMARK (BM_LoudnessRangeUpdate)->Unit (benchmark::kMicrosecond);
+
+// Gating-block powers of a programme moving through about 30 dB, as the meters push them.
+std::vector<double> gatingBlocks (int count)
+{
+    std::mt19937 random (3);
+    std::normal_distribution<double> wobble (0.0, 2.0);
+    std::vector<double> blocks (static_cast<size_t> (count));
+    for (int k = 0; k < count; ++k)
+    {
+        const double lufs = -20.0 + 10.0 * std::sin (0.0007 * k) + wobble (random);
+        blocks[static_cast<size_t> (k)] = std::pow (10.0, (lufs + 0.691) / 10.0);
+    }
+    return blocks;
+}
+
+// The gated mean as the meter takes it every 100 ms, averaged over the first hour: one
+// iteration adds an hour of gating blocks and reads the integrated loudness after each.
+void BM_GatedMeanFirstHour (benchmark::State& state)
+{
+    constexpr int hour = 36000;
+    const auto blocks = gatingBlocks (hour);
+    GatedLoudness gated;
+    gated.prepare();
+    for (auto _ : state)
+    {
+        gated.reset();
+        for (const double p : blocks)
+        {
+            gated.add (p);
+            benchmark::DoNotOptimize (gated.integrated());
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * hour);
+}
+BENCHMARK (BM_GatedMeanFirstHour)->Unit (benchmark::kMillisecond);
+
+// One gating block and its gated mean once an hour of blocks is counted.
+void BM_GatedMeanAfterAnHour (benchmark::State& state)
+{
+    constexpr int hour = 36000;
+    const auto blocks = gatingBlocks (2 * hour);
+    GatedLoudness gated;
+    gated.prepare();
+    for (int k = 0; k < hour; ++k)
+        gated.add (blocks[static_cast<size_t> (k)]);
+    size_t next = hour;
+    for (auto _ : state)
+    {
+        gated.add (blocks[next]);
+        next = next + 1 < blocks.size() ? next + 1 : hour;
+        benchmark::DoNotOptimize (gated.integrated());
+    }
+    state.SetItemsProcessed (state.iterations());
+}
+BENCHMARK (BM_GatedMeanAfterAnHour)->Unit (benchmark::kMicrosecond);
 
 juce::AudioBuffer<double> noise (int channels, int n)
 {

@@ -2,49 +2,71 @@
 
 #include "dsp/MeterMath.h"
 
-void GatedLoudness::prepare (int capacity)
+#include <algorithm>
+
+void GatedLoudness::prepare()
 {
-    blocks.assign (static_cast<size_t> (capacity > 0 ? capacity : 0), 0.0);
+    histogram.prepare (absoluteGateLufs, binWidthLu, binCount);
+    leastPower.assign (static_cast<size_t> (histogram.getBinCount()), 0.0);
+    greatestPower.assign (leastPower.size(), 0.0);
     reset();
 }
 
 void GatedLoudness::reset() noexcept
 {
-    sum = 0.0;
+    histogram.reset();
     count.store (0, std::memory_order_relaxed);
 }
 
 void GatedLoudness::add (double blockPower) noexcept
 {
-    const int n = count.load (std::memory_order_relaxed);
-    if (! (metermath::powerToLufs (blockPower) > absoluteGateLufs) || n >= static_cast<int> (blocks.size()))
+    const double lufs = metermath::powerToLufs (blockPower);
+    if (! (lufs > absoluteGateLufs) || leastPower.empty())
         return;
 
-    blocks[static_cast<size_t> (n)] = blockPower;
-    sum += blockPower;
-    count.store (n + 1, std::memory_order_relaxed);
+    const int bin = histogram.binIndex (lufs);
+    const auto i = static_cast<size_t> (bin);
+    // An empty bin's extremes are stale, so they need no clearing on reset.
+    if (histogram.countIn (bin) == 0)
+    {
+        leastPower[i] = greatestPower[i] = blockPower;
+    }
+    else
+    {
+        leastPower[i] = std::min (leastPower[i], blockPower);
+        greatestPower[i] = std::max (greatestPower[i], blockPower);
+    }
+    histogram.addToBin (bin, blockPower);
+    count.store (histogram.getCount(), std::memory_order_relaxed);
 }
 
 double GatedLoudness::integrated() const noexcept
 {
-    const int n = count.load (std::memory_order_relaxed);
+    const auto n = histogram.getCount();
     if (n <= 0)
         return metermath::silenceDb;
 
-    const double ungated = metermath::powerToLufs (sum / static_cast<double> (n));
+    const double ungated = metermath::powerToLufs (histogram.getTotalPower() / static_cast<double> (n));
     const double threshold = ungated + relativeGateLu;
     const double thresholdPower = threshold > metermath::silenceDb ? metermath::lufsToPower (threshold) : 0.0;
 
-    double gatedSum = 0.0;
-    int gatedCount = 0;
-    for (int i = 0; i < n; ++i)
+    // Bins above the gate's bin hold only blocks above the gate, bins below it only blocks under it.
+    const int gateBin = histogram.binIndex (threshold);
+    const auto above = histogram.sumsFrom (gateBin + 1);
+    double gatedCount = static_cast<double> (above.count);
+    double gatedPower = above.power;
+
+    if (const auto inBin = histogram.countIn (gateBin); inBin > 0)
     {
-        const double p = blocks[static_cast<size_t> (i)];
-        if (p >= thresholdPower)
-        {
-            gatedSum += p;
-            ++gatedCount;
-        }
+        const double least = leastPower[static_cast<size_t> (gateBin)];
+        const double greatest = greatestPower[static_cast<size_t> (gateBin)];
+        double share = 0.0;
+        if (least >= thresholdPower)
+            share = 1.0;
+        else if (greatest >= thresholdPower)
+            share = (greatest - thresholdPower) / (greatest - least);
+        gatedCount += share * static_cast<double> (inBin);
+        gatedPower += share * histogram.powerIn (gateBin);
     }
-    return gatedCount > 0 ? metermath::powerToLufs (gatedSum / static_cast<double> (gatedCount)) : metermath::silenceDb;
+    return gatedCount > 0.0 ? metermath::powerToLufs (gatedPower / gatedCount) : metermath::silenceDb;
 }

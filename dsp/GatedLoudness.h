@@ -1,34 +1,41 @@
 #pragma once
 
+#include "dsp/LoudnessHistogram.h"
+
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
-// Integrated loudness of BS.1770: keeps every 400 ms gating block above the absolute gate
-// (up to a fixed capacity, sized in prepare) and applies the relative gate over all of them.
+// Integrated loudness of BS.1770 over any length of programme in fixed memory: the 400 ms
+// gating blocks above the absolute gate are counted in 0.01 LU bins with their powers summed.
+// The relative gate comes from the exact total; every bin wholly above it adds its exact power,
+// and only the one bin the gate falls in is split, by where the gate lies between the least and
+// the greatest power that bin holds.
 class GatedLoudness
 {
 public:
-    /** One hour of blocks at one every 100 ms. */
-    static constexpr int defaultCapacity = 36000;
     static constexpr double absoluteGateLufs = -70.0;
     static constexpr double relativeGateLu = -10.0;
+    static constexpr double binWidthLu = 0.01;
+    /** -70 .. +30 LUFS; louder blocks share the last bin. */
+    static constexpr int binCount = 10000;
 
     /** Allocates; the only call that may. */
-    void prepare (int capacity = defaultCapacity);
+    void prepare();
 
     void reset() noexcept;
 
-    /** Offers one gating block's mean power; kept when it passes the absolute gate and there is room. */
+    /** Offers one gating block's mean power; counted when it passes the absolute gate. */
     void add (double blockPower) noexcept;
 
-    /** Number of blocks kept; read by other threads. */
-    int getCount() const noexcept { return count.load (std::memory_order_relaxed); }
+    /** Number of blocks counted; read by other threads. */
+    std::int64_t getCount() const noexcept { return count.load (std::memory_order_relaxed); }
 
-    /** Gated integrated loudness in LUFS, -140 while no block is kept. */
+    /** Gated integrated loudness in LUFS, -140 while no block is counted. */
     double integrated() const noexcept;
 
 private:
-    std::vector<double> blocks;
-    double sum = 0.0;
-    std::atomic<int> count { 0 };
+    LoudnessHistogram histogram;
+    std::vector<double> leastPower, greatestPower; // per bin, valid while the bin is not empty
+    std::atomic<std::int64_t> count{0};
 };

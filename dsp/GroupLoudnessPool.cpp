@@ -9,16 +9,23 @@ std::int64_t floorDiv (std::int64_t a, std::int64_t b) noexcept
     const auto q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
+
+std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
+{
+    return -floorDiv (-a, b);
+}
 } // namespace
 
 void GroupLoudnessPool::reset() noexcept
 {
     accumulator.reset();
     nextLoudnessBlock = -1;
+    restartPending = true;
     maxLevelDb = -140.0f;
 }
 
-bool GroupLoudnessPool::pool (const InstanceLinkBus& bus, double fs, const LinkGroupSummary& s, std::int64_t a, const Timing& t) noexcept
+bool GroupLoudnessPool::pool (
+    const InstanceLinkBus& bus, double fs, const LinkGroupSummary& s, std::int64_t a, const Timing& t) noexcept
 {
     const bool meterReset = s.anyMeterReset;
     if (meterReset)
@@ -33,11 +40,23 @@ bool GroupLoudnessPool::pool (const InstanceLinkBus& bus, double fs, const LinkG
         return meterReset;
 
     // Entries are read well after every member wrote them: two host blocks and the link delay.
-    const std::int64_t last = floorDiv ((std::int64_t) InstanceLinkBus::blockLength * a - 2 * (std::int64_t) t.blockSize - t.appliedLinkDelay,
-                                        t.block100ms) - 1;
-    if (nextLoudnessBlock < 0)
+    const std::int64_t last =
+        floorDiv ((std::int64_t)InstanceLinkBus::blockLength * a - 2 * (std::int64_t)t.blockSize - t.appliedLinkDelay,
+                  t.block100ms) -
+        1;
+    if ((meterReset || restartPending) && t.chunkStart != unknownPosition)
+    {
+        // A block that began before the reset holds audio from before it.
+        const std::int64_t from = meterReset ? t.chunkStart + t.chunkLength : t.chunkStart;
+        nextLoudnessBlock = ceilDiv (from, t.block100ms);
+        restartPending = false;
+    }
+    else if (nextLoudnessBlock < 0)
+    {
         nextLoudnessBlock = last;
-    else if (last < nextLoudnessBlock)
+        restartPending = false;
+    }
+    if (last < nextLoudnessBlock)
         return meterReset;
 
     for (int taken = 0; taken < maxBlocksPerCall && nextLoudnessBlock <= last; ++taken, ++nextLoudnessBlock)
@@ -47,8 +66,8 @@ bool GroupLoudnessPool::pool (const InstanceLinkBus& bus, double fs, const LinkG
         for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
         {
             const auto& slot = bus.slot (i);
-            if (slot.claimed.load (std::memory_order_relaxed) == 0 || slot.linkOn.load (std::memory_order_relaxed) == 0
-                || slot.sampleRate.load (std::memory_order_relaxed) != fs)
+            if (slot.claimed.load (std::memory_order_relaxed) == 0 || slot.linkOn.load (std::memory_order_relaxed) == 0 ||
+                slot.sampleRate.load (std::memory_order_relaxed) != fs)
                 continue;
             float p = 0.0f;
             if (bus.readLoudness (i, nextLoudnessBlock, p))

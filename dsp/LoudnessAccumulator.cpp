@@ -10,7 +10,7 @@ constexpr int rangeBinCount = 10000; // -70 .. +30 LUFS
 
 void LoudnessAccumulator::prepare()
 {
-    gated.prepare (maxEntries);
+    gated.prepare();
     shortTerm.prepare (rangeBinWidthLu, rangeBinCount, LoudnessRange::Percentiles::interpolated);
     reset();
 }
@@ -18,7 +18,7 @@ void LoudnessAccumulator::prepare()
 void LoudnessAccumulator::reset() noexcept
 {
     ring.fill (0.0);
-    writeIndex = fill = decimation = shortTermCount = 0;
+    writeIndex = fill = decimation = 0;
     gated.reset();
     shortTerm.reset();
     integratedLufs = metermath::silenceDb;
@@ -27,7 +27,7 @@ void LoudnessAccumulator::reset() noexcept
 
 void LoudnessAccumulator::push (double x) noexcept
 {
-    ring[(size_t) writeIndex] = x;
+    ring[(size_t)writeIndex] = x;
     writeIndex = (writeIndex + 1) % ringLength;
     fill = fill < ringLength ? fill + 1 : ringLength;
 
@@ -35,7 +35,7 @@ void LoudnessAccumulator::push (double x) noexcept
     {
         double sum = 0.0;
         for (int k = 1; k <= count; ++k)
-            sum += ring[(size_t) ((writeIndex - k + ringLength) % ringLength)];
+            sum += ring[(size_t)((writeIndex - k + ringLength) % ringLength)];
         return sum / count;
     };
 
@@ -44,18 +44,17 @@ void LoudnessAccumulator::push (double x) noexcept
         const double momentary = meanOfLast (momentaryBlocks);
         if (momentary > metermath::silentPower)
             gated.add (momentary);
-        integratedLufs = (float) gated.integrated();
+        integratedLufs = (float)gated.integrated();
     }
 
     if (++decimation >= shortTermEvery)
     {
         decimation = 0;
-        if (fill == ringLength && shortTermCount < maxEntries)
+        if (fill == ringLength)
         {
             const double power = meanOfLast (ringLength);
             shortTerm.add (metermath::powerToLufs (power), power);
-            ++shortTermCount;
-            rangeLu = (float) shortTerm.compute();
+            rangeLu = (float)shortTerm.compute();
         }
     }
 }

@@ -11,12 +11,11 @@
 class LoudnessAccumulator
 {
 public:
-    static constexpr int ringLength = 30;       // 3 s of 100 ms blocks
-    static constexpr int momentaryBlocks = 4;   // 400 ms
-    static constexpr int shortTermEvery = 10;   // one short-term value per second
-    static constexpr int maxEntries = 36000;    // an hour of gating blocks, ten of short-term values
+    static constexpr int ringLength = 30;     // 3 s of 100 ms blocks
+    static constexpr int momentaryBlocks = 4; // 400 ms
+    static constexpr int shortTermEvery = 10; // one short-term value per second
 
-    /** Allocates the gated list and the range's bins. */
+    /** Allocates the bins of both measures; they count any length of programme. */
     void prepare();
 
     void reset() noexcept;
@@ -27,11 +26,10 @@ public:
     float range() const noexcept { return rangeLu; }
 
 private:
-    std::array<double, ringLength> ring {};
+    std::array<double, ringLength> ring{};
     int writeIndex = 0;
     int fill = 0;
     int decimation = 0;
-    int shortTermCount = 0;
     GatedLoudness gated;
     LoudnessRange shortTerm;
     float integratedLufs = -140.0f;

@@ -32,11 +32,14 @@ public:
 
     int getFill() const noexcept { return fill; }
 
+    /** True while a block has samples but is not finished. */
+    bool hasPartialBlock() const noexcept { return count > 0; }
+
     /** Mean power of the last min(n, fill) blocks; 0 when empty. */
     double meanOfLast (int n) const noexcept;
 
 private:
-    std::array<double, ringLength> ring {};
+    std::array<double, ringLength> ring{};
     int writeIndex = 0;
     int fill = 0;
     int blockLength = 4800;

@@ -7,17 +7,30 @@ void LoudnessHistogram::prepare (double lowestLufs, double binWidthLu, int binCo
 {
     lowest = lowestLufs;
     width = binWidthLu;
-    counts.assign (static_cast<size_t> (std::max (1, binCount)), 0);
-    powers.assign (counts.size(), 0.0);
+    const auto bins = static_cast<size_t> (std::max (1, binCount));
+    const auto groups = (bins + binsPerGroup - 1) / binsPerGroup;
+    counts.assign (bins, 0);
+    powers.assign (bins, 0.0);
+    groupCounts.assign (groups, 0);
+    groupPowers.assign (groups, 0.0);
+    lowestUsed = 0;
+    highestUsed = getBinCount() - 1;
     reset();
 }
 
 void LoudnessHistogram::reset() noexcept
 {
-    std::fill (counts.begin(), counts.end(), 0);
-    std::fill (powers.begin(), powers.end(), 0.0);
+    if (highestUsed >= lowestUsed)
+    {
+        std::fill (counts.begin() + lowestUsed, counts.begin() + highestUsed + 1, 0);
+        std::fill (powers.begin() + lowestUsed, powers.begin() + highestUsed + 1, 0.0);
+    }
+    std::fill (groupCounts.begin(), groupCounts.end(), 0);
+    std::fill (groupPowers.begin(), groupPowers.end(), 0.0);
     totalPower = 0.0;
     totalCount = 0;
+    lowestUsed = getBinCount();
+    highestUsed = -1;
 }
 
 int LoudnessHistogram::binIndex (double lufs) const noexcept
@@ -33,45 +46,81 @@ double LoudnessHistogram::binCentre (int bin) const noexcept
     return lowest + (static_cast<double> (bin) + 0.5) * width;
 }
 
-void LoudnessHistogram::add (double lufs, double power) noexcept
+void LoudnessHistogram::addToBin (int bin, double power) noexcept
 {
     if (counts.empty())
         return;
-    const auto bin = static_cast<size_t> (binIndex (lufs));
-    ++counts[bin];
-    powers[bin] += power;
+    bin = std::clamp (bin, 0, getBinCount() - 1);
+    const auto i = static_cast<size_t> (bin);
+    const auto g = i / binsPerGroup;
+    ++counts[i];
+    powers[i] += power;
+    ++groupCounts[g];
+    groupPowers[g] += power;
     totalPower += power;
     ++totalCount;
+    lowestUsed = std::min (lowestUsed, bin);
+    highestUsed = std::max (highestUsed, bin);
 }
 
-std::int64_t LoudnessHistogram::countFrom (int firstBin) const noexcept
+LoudnessHistogram::Sums LoudnessHistogram::sumsFrom (int firstBin) const noexcept
 {
-    std::int64_t n = 0;
-    for (size_t i = static_cast<size_t> (std::max (0, firstBin)); i < counts.size(); ++i)
-        n += counts[i];
-    return n;
+    Sums s;
+    const int first = std::max (firstBin, lowestUsed);
+    const int last = highestUsed;
+    if (first > last)
+        return s;
+
+    const auto addBins = [this, &s] (int from, int to)
+    {
+        for (auto i = static_cast<size_t> (from); i <= static_cast<size_t> (to); ++i)
+        {
+            s.count += counts[i];
+            s.power += powers[i];
+        }
+    };
+
+    const int firstGroup = first / binsPerGroup;
+    const int lastGroup = last / binsPerGroup;
+    if (firstGroup == lastGroup)
+    {
+        addBins (first, last);
+        return s;
+    }
+    addBins (first, (firstGroup + 1) * binsPerGroup - 1);
+    for (auto g = static_cast<size_t> (firstGroup + 1); g < static_cast<size_t> (lastGroup); ++g)
+    {
+        s.count += groupCounts[g];
+        s.power += groupPowers[g];
+    }
+    addBins (lastGroup * binsPerGroup, last);
+    return s;
 }
 
 double LoudnessHistogram::meanPowerFrom (int firstBin) const noexcept
 {
-    std::int64_t n = 0;
-    double sum = 0.0;
-    for (size_t i = static_cast<size_t> (std::max (0, firstBin)); i < counts.size(); ++i)
-    {
-        n += counts[i];
-        sum += powers[i];
-    }
-    return n > 0 ? sum / static_cast<double> (n) : 0.0;
+    const auto s = sumsFrom (firstBin);
+    return s.count > 0 ? s.power / static_cast<double> (s.count) : 0.0;
 }
 
 double LoudnessHistogram::valueAtRank (int firstBin, std::int64_t rank) const noexcept
 {
     std::int64_t seen = 0;
-    for (size_t i = static_cast<size_t> (std::max (0, firstBin)); i < counts.size(); ++i)
+    int bin = std::max (firstBin, lowestUsed);
+    while (bin <= highestUsed)
     {
-        seen += counts[i];
+        const auto g = static_cast<size_t> (bin / binsPerGroup);
+        // A whole group that ends before the rank is passed at once.
+        if (bin % binsPerGroup == 0 && seen + groupCounts[g] <= rank)
+        {
+            seen += groupCounts[g];
+            bin += binsPerGroup;
+            continue;
+        }
+        seen += counts[static_cast<size_t> (bin)];
         if (seen > rank)
-            return binCentre (static_cast<int> (i));
+            return binCentre (bin);
+        ++bin;
     }
     return binCentre (getBinCount() - 1);
 }

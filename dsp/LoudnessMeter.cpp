@@ -10,8 +10,8 @@
 namespace
 {
 // The fold-down's L, R, C, Ls and Rs (its channel 3 is the LFE), with their BS.1770 weights.
-constexpr std::array<int, 5> foldChannels { 0, 1, 2, 4, 5 };
-constexpr std::array<double, 5> foldWeights { 1.0, 1.0, 1.0, MeterChannels::surroundWeight, MeterChannels::surroundWeight };
+constexpr std::array<int, 5> foldChannels{0, 1, 2, 4, 5};
+constexpr std::array<double, 5> foldWeights{1.0, 1.0, 1.0, MeterChannels::surroundWeight, MeterChannels::surroundWeight};
 
 constexpr double blockSeconds = 0.1;
 constexpr int shortTermBlocks = LoudnessBlockRing::ringLength;
@@ -37,6 +37,12 @@ float bufferPeak (const juce::AudioBuffer<double>& buffer, int numSamples) noexc
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peak = std::max (peak, channelPeak (buffer, c, numSamples));
     return peak;
+}
+
+/** Where a gated measure restarts: a block already begun does not count, so its completion is block -1. */
+int firstWholeBlock (const LoudnessBlockRing& blocks) noexcept
+{
+    return blocks.hasPartialBlock() ? -1 : 0;
 }
 
 bool hasAudio (const juce::AudioBuffer<double>& buffer, int numSamples) noexcept
@@ -72,6 +78,7 @@ void LoudnessMeter::Side::resetLoudness() noexcept
     gated.reset();
     pushes = 0;
     blocksSinceGateReset = 0;
+    blocksSinceRangeReset = 0;
     momentary.store (metermath::silenceDb, std::memory_order_relaxed);
     shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
     integrated.store (metermath::silenceDb, std::memory_order_relaxed);
@@ -80,7 +87,7 @@ void LoudnessMeter::Side::resetLoudness() noexcept
 //==============================================================================
 LoudnessMeter::LoudnessMeter()
 {
-    for (auto* side : { &input, &output })
+    for (auto* side : {&input, &output})
         for (auto& f : side->foldFilters)
             f.design (sampleRate);
 }
@@ -93,19 +100,19 @@ void LoudnessMeter::prepare (double newSampleRate, double newOversampledRate, co
     lfeFlag.store (! channels.lfe.empty(), std::memory_order_relaxed);
 
     const int blockLength = std::max (1, static_cast<int> (std::lround (sampleRate * blockSeconds)));
-    for (auto* side : { &input, &output })
+    for (auto* side : {&input, &output})
     {
-        side->roleFilters.assign (channels.measured.size(), KWeightingFilter {});
+        side->roleFilters.assign (channels.measured.size(), KWeightingFilter{});
         for (auto& f : side->roleFilters)
             f.design (sampleRate);
         for (auto& f : side->foldFilters)
             f.design (sampleRate);
         side->blocks.setBlockLength (blockLength);
-        side->gated.prepare (GatedLoudness::defaultCapacity);
+        side->gated.prepare();
     }
 
     scratch.assign (static_cast<size_t> (std::max (blockSize, 1)), 0.0);
-    finishedBlocks.assign (static_cast<size_t> (std::max (blockSize, 1) / blockLength + 2), TimelineBlock {});
+    finishedBlocks.assign (static_cast<size_t> (std::max (blockSize, 1) / blockLength + 2), TimelineBlock{});
     truePeakBlockSize = std::max (blockSize, 1);
     truePeakOversampler.prepare (sampleRate, truePeakBlockSize, numMeterChannels);
     rangeCounter.prepare (rangeBinWidth, rangeBinCount, LoudnessRange::Percentiles::interpolated);
@@ -142,7 +149,7 @@ void LoudnessMeter::applyChannelMode() noexcept
 
     // Loudness measured over other channels cannot be continued: start afresh.
     activeMode = mode;
-    for (auto* side : { &input, &output })
+    for (auto* side : {&input, &output})
     {
         side->resetFilters();
         side->resetLoudness();
@@ -168,11 +175,8 @@ void LoudnessMeter::measureOutput (const juce::AudioBuffer<double>& buffer, int 
     measure (output, true, buffer, numSamples, timelineSample);
 }
 
-void LoudnessMeter::measure (Side& side,
-                             bool isOutput,
-                             const juce::AudioBuffer<double>& buffer,
-                             int numSamples,
-                             std::int64_t timelineSample) noexcept
+void LoudnessMeter::measure (
+    Side& side, bool isOutput, const juce::AudioBuffer<double>& buffer, int numSamples, std::int64_t timelineSample) noexcept
 {
     if (! isEnabled() || ! hasAudio (buffer, numSamples) || scratch.empty())
         return;
@@ -248,10 +252,12 @@ void LoudnessMeter::pushBlock (Side& side, bool isOutput) noexcept
     if (! isOutput)
         return;
 
+    // Like the gating blocks, short-term values after a range reset hold only audio from after it.
+    side.blocksSinceRangeReset = std::min (side.blocksSinceRangeReset + 1, shortTermBlocks);
     if (++side.pushes >= pushesPerRangeValue)
     {
         side.pushes = 0;
-        if (blocks.getFill() >= shortTermBlocks)
+        if (side.blocksSinceRangeReset >= shortTermBlocks)
         {
             rangeCounter.add (shortTerm, shortTermPower);
             range.store (static_cast<float> (rangeCounter.compute()), std::memory_order_relaxed);
@@ -265,7 +271,7 @@ void LoudnessMeter::trackTimeline (std::int64_t position, double power) noexcept
     if (index != timelineIndex)
     {
         if (timelineIndex >= 0 && timelineCount > 0 && finishedBlockCount < static_cast<int> (finishedBlocks.size()))
-            finishedBlocks[static_cast<size_t> (finishedBlockCount++)] = { timelineIndex, timelineSum / timelineCount };
+            finishedBlocks[static_cast<size_t> (finishedBlockCount++)] = {timelineIndex, timelineSum / timelineCount};
         timelineIndex = index;
         timelineSum = 0.0;
         timelineCount = 0;
@@ -362,7 +368,7 @@ void LoudnessMeter::updateGainReductionHold (float sustainedDb, float fastDb, in
 void LoudnessMeter::clearPeaks() noexcept
 {
     oversampledPeak.store (0.0f, std::memory_order_relaxed);
-    for (auto* peak : { &trimmedOversampledPeak, &outputPeak, &lfePeak, &peakAfterTrim, &inputPeakL, &inputPeakR })
+    for (auto* peak : {&trimmedOversampledPeak, &outputPeak, &lfePeak, &peakAfterTrim, &inputPeakL, &inputPeakR})
         peak->reset();
     resetTruePeak();
     over.store (false, std::memory_order_relaxed);
@@ -374,6 +380,8 @@ void LoudnessMeter::reset() noexcept
     clearPeaks();
     output.resetLoudness();
     input.resetLoudness();
+    // The K-weighting of both sides restarts from silence, the output's with the range.
+    input.resetFilters();
     resetLoudnessRange();
     // A Match captured before the reset no longer has its measurement.
     setMatchUnavailable();
@@ -400,10 +408,13 @@ void LoudnessMeter::clear() noexcept
 
 void LoudnessMeter::resetIntegrated() noexcept
 {
-    for (auto* side : { &input, &output })
+    for (auto* side : {&input, &output})
     {
         side->gated.reset();
-        side->blocksSinceGateReset = 0;
+        side->blocksSinceGateReset = firstWholeBlock (side->blocks);
+        // The K-weighting restarts from silence too: its ringing would carry loud audio from before
+        // the reset into the first blocks after it (0.85 dB in the 100 ms after a 30 dB drop).
+        side->resetFilters();
         side->integrated.store (metermath::silenceDb, std::memory_order_relaxed);
     }
     input.shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
@@ -412,13 +423,14 @@ void LoudnessMeter::resetIntegrated() noexcept
 void LoudnessMeter::resetLoudnessRange() noexcept
 {
     rangeCounter.reset();
-    output.pushes = 0;
+    output.pushes = output.blocksSinceRangeReset = firstWholeBlock (output.blocks);
+    output.resetFilters();
     range.store (0.0f, std::memory_order_relaxed);
 }
 
 void LoudnessMeter::requestResetIntegrated() noexcept
 {
-    // Shown at once; the lists themselves are cleared by the audio thread.
+    // Shown at once; the counts themselves are cleared by the audio thread.
     output.integrated.store (metermath::silenceDb, std::memory_order_relaxed);
     input.integrated.store (metermath::silenceDb, std::memory_order_relaxed);
     input.shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
@@ -443,11 +455,26 @@ void LoudnessMeter::resetOversampledPeak() noexcept
     trimmedOversampledPeak.reset();
 }
 
-void LoudnessMeter::resetOutputPeak() noexcept { outputPeak.reset(); }
-void LoudnessMeter::resetLfePeak() noexcept { lfePeak.reset(); }
-void LoudnessMeter::resetPeakAfterTrim() noexcept { peakAfterTrim.reset(); }
-void LoudnessMeter::resetInputPeakL() noexcept { inputPeakL.reset(); }
-void LoudnessMeter::resetInputPeakR() noexcept { inputPeakR.reset(); }
+void LoudnessMeter::resetOutputPeak() noexcept
+{
+    outputPeak.reset();
+}
+void LoudnessMeter::resetLfePeak() noexcept
+{
+    lfePeak.reset();
+}
+void LoudnessMeter::resetPeakAfterTrim() noexcept
+{
+    peakAfterTrim.reset();
+}
+void LoudnessMeter::resetInputPeakL() noexcept
+{
+    inputPeakL.reset();
+}
+void LoudnessMeter::resetInputPeakR() noexcept
+{
+    inputPeakR.reset();
+}
 
 void LoudnessMeter::resetInputPeaks() noexcept
 {
@@ -457,9 +484,9 @@ void LoudnessMeter::resetInputPeaks() noexcept
 
 float LoudnessMeter::clearPublished() noexcept
 {
-    for (auto* v : { &output.integrated, &input.integrated, &input.shortTerm })
+    for (auto* v : {&output.integrated, &input.integrated, &input.shortTerm})
         v->store (metermath::silenceDb, std::memory_order_relaxed);
-    for (auto* peak : { &trimmedOversampledPeak, &outputPeak, &lfePeak, &peakAfterTrim, &inputPeakL, &inputPeakR })
+    for (auto* peak : {&trimmedOversampledPeak, &outputPeak, &lfePeak, &peakAfterTrim, &inputPeakL, &inputPeakR})
         peak->db.store (metermath::silenceDb, std::memory_order_relaxed);
     range.store (0.0f, std::memory_order_relaxed);
     over.store (false, std::memory_order_relaxed);

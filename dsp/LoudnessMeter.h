@@ -149,8 +149,8 @@ public:
     float getFastGainReduction() const noexcept { return load (fastGr); }
     float getGainReductionMax() const noexcept { return load (grMax); }
     bool hasLfe() const noexcept { return lfeFlag.load (std::memory_order_relaxed); }
-    int getInputGatedCount() const noexcept { return input.gated.getCount(); }
-    int getOutputGatedCount() const noexcept { return output.gated.getCount(); }
+    std::int64_t getInputGatedCount() const noexcept { return input.gated.getCount(); }
+    std::int64_t getOutputGatedCount() const noexcept { return output.gated.getCount(); }
 
 private:
     static constexpr std::uint32_t resetAllBit = 1u << 0;
@@ -160,8 +160,8 @@ private:
 
     struct Peak
     {
-        std::atomic<float> linear { 0.0f };
-        std::atomic<float> db { -140.0f };
+        std::atomic<float> linear{0.0f};
+        std::atomic<float> db{-140.0f};
 
         void raise (float value) noexcept;
         void reset() noexcept;
@@ -174,10 +174,13 @@ private:
         LoudnessBlockRing blocks;
         GatedLoudness gated;
         int pushes = 0;
+        // Whole blocks since the gated measure restarted; -1 while the block that was partly
+        // filled at the restart is still being finished (it holds audio from before it).
         int blocksSinceGateReset = 0;
-        std::atomic<float> momentary { -140.0f };
-        std::atomic<float> shortTerm { -140.0f };
-        std::atomic<float> integrated { -140.0f };
+        int blocksSinceRangeReset = 0;
+        std::atomic<float> momentary{-140.0f};
+        std::atomic<float> shortTerm{-140.0f};
+        std::atomic<float> integrated{-140.0f};
 
         void resetFilters() noexcept;
         void resetLoudness() noexcept;
@@ -187,7 +190,8 @@ private:
 
     /** Per-sample weighted K-weighted power of the measured channels into scratch. */
     void weightedPower (Side& side, const juce::AudioBuffer<double>& buffer, int start, int n) noexcept;
-    void measure (Side& side, bool isOutput, const juce::AudioBuffer<double>& buffer, int numSamples, std::int64_t timelineSample) noexcept;
+    void measure (
+        Side& side, bool isOutput, const juce::AudioBuffer<double>& buffer, int numSamples, std::int64_t timelineSample) noexcept;
     void pushBlock (Side& side, bool isOutput) noexcept;
     void trackTimeline (std::int64_t position, double power) noexcept;
     void applyChannelMode() noexcept;
@@ -202,17 +206,17 @@ private:
 
     Oversampler truePeakOversampler;
     int truePeakBlockSize = 1;
-    std::atomic<float> truePeakMax { 0.0f };
-    std::atomic<float> truePeakDb { -140.0f };
+    std::atomic<float> truePeakMax{0.0f};
+    std::atomic<float> truePeakDb{-140.0f};
 
-    std::atomic<int> requestedMode { roleChannelsMode };
+    std::atomic<int> requestedMode{roleChannelsMode};
     int activeMode = roleChannelsMode;
-    std::atomic<bool> lfeFlag { false };
-    std::atomic<bool> enabled { true };
-    std::atomic<std::uint32_t> requests { 0 };
+    std::atomic<bool> lfeFlag{false};
+    std::atomic<bool> enabled{true};
+    std::atomic<std::uint32_t> requests{0};
 
     LoudnessRange rangeCounter;
-    std::atomic<float> range { 0.0f };
+    std::atomic<float> range{0.0f};
 
     std::int64_t timelineIndex = -1;
     double timelineSum = 0.0;
@@ -220,20 +224,20 @@ private:
     std::vector<TimelineBlock> finishedBlocks; // room for every block one host block can finish
     int finishedBlockCount = 0;
 
-    std::atomic<float> oversampledPeak { 0.0f };
+    std::atomic<float> oversampledPeak{0.0f};
     Peak trimmedOversampledPeak, outputPeak, lfePeak, peakAfterTrim, inputPeakL, inputPeakR;
-    std::atomic<bool> over { false };
-    std::atomic<float> trim { 0.0f };
+    std::atomic<bool> over{false};
+    std::atomic<float> trim{0.0f};
 
     GainReductionHold grHold;
-    std::atomic<float> sustainedGr { 0.0f };
-    std::atomic<float> fastGr { 0.0f };
-    std::atomic<float> grMax { 0.0f };
+    std::atomic<float> sustainedGr{0.0f};
+    std::atomic<float> fastGr{0.0f};
+    std::atomic<float> grMax{0.0f};
 
-    std::atomic<float> matchGain { 0.0f };
-    std::atomic<float> shortTermOffset { 0.0f };
-    std::atomic<bool> matchUnavailable { false };
+    std::atomic<float> matchGain{0.0f};
+    std::atomic<float> shortTermOffset{0.0f};
+    std::atomic<bool> matchUnavailable{false};
 
     StereoCorrelation correlator;
-    std::atomic<float> correlation { 1.0f };
+    std::atomic<float> correlation{1.0f};
 };

@@ -46,6 +46,10 @@ double ReadoutMeter::blockCoefficient (int n, double rate, double seconds) noexc
 
 void ReadoutMeter::Side::reset() noexcept
 {
+    // Blocks restart at the reset and the K-weighting from silence, so no audio from before it
+    // reaches them, not even as the filters' ringing.
+    for (auto& f : filters)
+        f.reset();
     blocks.reset();
     gated.reset();
     integrated.store (noLoudness, std::memory_order_relaxed);
@@ -70,11 +74,11 @@ void ReadoutMeter::prepare (double newSampleRate, const MeterChannels& newChanne
     holdLengthB = static_cast<int> (std::lround (sampleRate * holdSecondsB));
     releaseB = std::exp (-1.0 / (sampleRate * releaseSecondsB));
 
-    interpolators.assign (channels.measured.size(), TruePeakInterpolator {});
+    interpolators.assign (channels.measured.size(), TruePeakInterpolator{});
     const int blockLength = std::max (1, static_cast<int> (std::lround (sampleRate * blockSeconds)));
-    for (auto* side : { &inputLoudness, &outputLoudness })
+    for (auto* side : {&inputLoudness, &outputLoudness})
     {
-        side->filters.assign (channels.measured.size(), KWeightingFilter {});
+        side->filters.assign (channels.measured.size(), KWeightingFilter{});
         for (auto& f : side->filters)
             f.design (sampleRate);
         side->blocks.setBlockLength (blockLength);
@@ -93,7 +97,7 @@ void ReadoutMeter::serviceRequests() noexcept
 
 void ReadoutMeter::reset (bool clearMatch) noexcept
 {
-    for (auto* hold : { &inputPeakHold, &truePeakHold, &clipDepthHold, &smoothedInputPeak, &smoothedClipDepth })
+    for (auto* hold : {&inputPeakHold, &truePeakHold, &clipDepthHold, &smoothedInputPeak, &smoothedClipDepth})
         hold->reset();
     truePeakMax = 0.0;
     clippedShare = 0.0;
@@ -159,7 +163,7 @@ void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buff
     for (int start = 0; start < numSamples; start += passLength)
     {
         const int n = std::min (passLength, numSamples - start);
-        double peaks[passLength] {};
+        double peaks[passLength]{};
 
         for (size_t k = 0; findTruePeak && k < count && k < interpolators.size(); ++k)
         {
@@ -254,8 +258,8 @@ void ReadoutMeter::measureClipping (const Clipper::Stats& stats) noexcept
     const double c = blockCoefficient (n, sampleRate, shareSeconds);
     clippedShare += (share - clippedShare) * c;
 
-    std::array<double, 3> sums {};
-    std::array<int, 3> members {};
+    std::array<double, 3> sums{};
+    std::array<int, 3> members{};
     const size_t states = std::min (channels.groups.size(), stats.clippedPerChannel.size());
     for (size_t j = 0; j < states; ++j)
     {
@@ -275,7 +279,7 @@ void ReadoutMeter::measureClipping (const Clipper::Stats& stats) noexcept
 //==============================================================================
 ReadoutMeter::Readouts ReadoutMeter::getReadouts() const noexcept
 {
-    Readouts r {};
+    Readouts r{};
     r.inputPeakHoldDb = toDb (inputPeakHold.value);
     r.clipDepthHoldDb = static_cast<float> (clipDepthHold.value);
     r.smoothedInputPeakDb = toDb (smoothedInputPeak.value);

@@ -248,6 +248,8 @@ void PluginProcessor::poolGroupLoudness (const LinkGroupSummary& summary, juce::
     timing.block100ms = linkMeterFeed.block100ms;
     timing.blockSize = blockSizeShared.load (relaxed);
     timing.appliedLinkDelay = appliedLinkDelay;
+    timing.chunkStart = previousChunkStart;
+    timing.chunkLength = (int) (previousChunkEnd - previousChunkStart);
     if (groupLoudness.pool (*linkBus, currentSampleRate, summary, a, timing))
         state.resetMeters = true;
     groupMaxShown.store (groupLoudness.maxLevel(), relaxed);

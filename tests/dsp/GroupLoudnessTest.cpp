@@ -10,7 +10,7 @@ namespace
 {
 double lufs (double power)
 {
-    return power > 1.0e-20 ? 10.0 * std::log10 (power) - (double) 0.691f : -140.0;
+    return power > 1.0e-20 ? 10.0 * std::log10 (power) - (double)0.691f : -140.0;
 }
 
 // The gated measures written out plainly: every value kept, sorted for the percentiles.
@@ -44,7 +44,7 @@ struct PlainReference
         double sum = 0.0;
         for (double m : momentary)
             sum += m;
-        const double gate = lufs (sum / (double) momentary.size()) - 10.0;
+        const double gate = lufs (sum / (double)momentary.size()) - 10.0;
         double gated = 0.0;
         int count = 0;
         for (double m : momentary)
@@ -62,7 +62,7 @@ struct PlainReference
                 passed.push_back (p), powerSum += p;
         if (passed.size() < 2)
             return 0.0;
-        const double gate = lufs (powerSum / (double) passed.size()) - 20.0;
+        const double gate = lufs (powerSum / (double)passed.size()) - 20.0;
         std::vector<double> v;
         for (double p : passed)
             if (lufs (p) >= gate)
@@ -72,10 +72,10 @@ struct PlainReference
         std::sort (v.begin(), v.end());
         auto percentile = [&v] (double q)
         {
-            const double pos = q * (double) (v.size() - 1);
-            const auto lo = (size_t) std::floor (pos);
+            const double pos = q * (double)(v.size() - 1);
+            const auto lo = (size_t)std::floor (pos);
             const auto hi = std::min (lo + 1, v.size() - 1);
-            return v[lo] + (v[hi] - v[lo]) * (pos - (double) lo);
+            return v[lo] + (v[hi] - v[lo]) * (pos - (double)lo);
         };
         return std::max (0.0, percentile (0.95) - percentile (0.10));
     }
@@ -127,6 +127,28 @@ TEST (LoudnessAccumulator, MatchesAPlainSortedComputationOfAMovingProgramme)
     EXPECT_GT (ref.range(), 10.0) << "the programme must have a range worth comparing";
 }
 
+TEST (LoudnessAccumulator, KeepsFollowingPastAnHour)
+{
+    // Seventy minutes, the last ten of them 10 dB louder: the group loudness and its range follow
+    // the whole programme.
+    LoudnessAccumulator acc;
+    acc.prepare();
+    PlainReference ref;
+    constexpr int hour = 36000;
+    float atOneHour = 0.0f;
+    for (int k = 0; k < hour + 6000; ++k)
+    {
+        const double p = programmePower (k) * (k >= hour ? 10.0 : 1.0);
+        acc.push (p);
+        ref.push (p);
+        if (k + 1 == hour)
+            atOneHour = acc.integrated();
+    }
+    EXPECT_NEAR (acc.integrated(), ref.integrated(), 0.02);
+    EXPECT_NEAR (acc.range(), ref.range(), 0.02);
+    EXPECT_GT (acc.integrated() - atOneHour, 1.0f);
+}
+
 TEST (LoudnessAccumulator, SilenceNeverPassesTheGate)
 {
     LoudnessAccumulator acc;
@@ -151,7 +173,7 @@ struct GroupFixture : ::testing::Test
     {
         a = bus->claimSlot();
         b = bus->claimSlot();
-        for (int s : { a, b })
+        for (int s : {a, b})
         {
             bus->slot (s).linkOn.store (1);
             bus->slot (s).sampleRate.store (fs);
@@ -161,23 +183,23 @@ struct GroupFixture : ::testing::Test
     // Publishes 100 ms blocks for both members and pools the decided 512-blocks as they come.
     void run (GroupLoudnessPool& pool, LoudnessAccumulator& own, double gainB, int seconds)
     {
-        GroupLoudnessPool::Timing timing { block100, 512, 4608 };
+        GroupLoudnessPool::Timing timing{block100, 512, 4608};
         LinkGroupSummary summary;
         std::int64_t published = 0;
-        for (std::int64_t decided = 0; decided * 512 < (std::int64_t) seconds * 48000; ++decided)
+        for (std::int64_t decided = 0; decided * 512 < (std::int64_t)seconds * 48000; ++decided)
         {
             // Members publish well ahead of the decided block.
             for (; published * block100 < (decided + 40) * 512; ++published)
             {
-                const double p = programmePower ((int) published);
-                bus->writeLoudness (a, published, (float) p);
-                bus->writeLoudness (b, published, (float) (p * gainB));
+                const double p = programmePower ((int)published);
+                bus->writeLoudness (a, published, (float)p);
+                bus->writeLoudness (b, published, (float)(p * gainB));
             }
             const auto before = pool.nextBlock();
             pool.pool (*bus, fs, summary, decided, timing);
             const auto first = before < 0 ? pool.nextBlock() - 1 : before;
             for (auto k = std::max<std::int64_t> (first, 0); k < pool.nextBlock(); ++k)
-                own.push ((float) programmePower ((int) k));
+                own.push ((float)programmePower ((int)k));
         }
     }
 };
@@ -224,13 +246,13 @@ TEST_F (GroupFixture, AGroupMeterResetStartsOverAndTakesTheLoudestMember)
 
     LinkGroupSummary s;
     s.maxGroupLevel = -3.5f;
-    EXPECT_FALSE (pool.pool (*bus, fs, s, 2000, { block100, 512, 4608 }));
+    EXPECT_FALSE (pool.pool (*bus, fs, s, 2000, {block100, 512, 4608}));
     s.maxGroupLevel = -9.0f;
-    EXPECT_FALSE (pool.pool (*bus, fs, s, 2001, { block100, 512, 4608 }));
+    EXPECT_FALSE (pool.pool (*bus, fs, s, 2001, {block100, 512, 4608}));
     EXPECT_EQ (pool.maxLevel(), -3.5f);
 
     s.anyMeterReset = true;
-    EXPECT_TRUE (pool.pool (*bus, fs, s, 2002, { block100, 512, 4608 }));
+    EXPECT_TRUE (pool.pool (*bus, fs, s, 2002, {block100, 512, 4608}));
     EXPECT_EQ (pool.maxLevel(), -9.0f);
     EXPECT_EQ (pool.range(), 0.0f);
 }
@@ -240,9 +262,68 @@ TEST_F (GroupFixture, AtMostThirtyTwoBlocksPerCall)
     GroupLoudnessPool pool;
     pool.prepare();
     LinkGroupSummary s;
-    GroupLoudnessPool::Timing timing { block100, 512, 0 };
+    GroupLoudnessPool::Timing timing{block100, 512, 0};
     pool.pool (*bus, fs, s, 100, timing);
     const auto start = pool.nextBlock();
     pool.pool (*bus, fs, s, 100 + 1000, timing); // a long way on: many blocks are due
     EXPECT_EQ (pool.nextBlock() - start, GroupLoudnessPool::maxBlocksPerCall);
+}
+
+TEST_F (GroupFixture, AResetTakesOnlyWholeBlocksAfterIt)
+{
+    // Both members fall from -10 to -40 LUFS at the reset, which lands 40 % into a 100 ms block.
+    // Decided block a is pooled in the chunk at 512 (a + 9), as with a link delay of 4608 samples.
+    constexpr int h = 9;
+    const auto chunkAt = [] (std::int64_t decided) { return 512 * (decided + h); };
+    constexpr std::int64_t resetBlock = 200;
+    const std::int64_t resetAt = chunkAt (resetBlock) + 512; // 107520 = 22.4 blocks of 100 ms
+    ASSERT_NE (resetAt % block100, 0);
+    const double loud = std::pow (10.0, (-10.0 + 0.691) / 10.0);
+    const double quiet = std::pow (10.0, (-40.0 + 0.691) / 10.0);
+    const auto powerOf = [&] (std::int64_t k)
+    {
+        const std::int64_t start = k * block100;
+        const double loudShare = (double)std::clamp<std::int64_t> (resetAt - start, 0, block100) / block100;
+        return loud * loudShare + quiet * (1.0 - loudShare);
+    };
+    const std::int64_t firstWhole = (resetAt + block100 - 1) / block100;
+
+    for (const bool requestedByTheGroup : {true, false})
+    {
+        SCOPED_TRACE (requestedByTheGroup ? "a group meter reset" : "a reset between two chunks");
+        GroupLoudnessPool pool;
+        pool.prepare();
+        LoudnessAccumulator fresh;
+        fresh.prepare();
+        std::int64_t published = 0;
+
+        int compared = 0;
+        for (std::int64_t decided = 0; decided <= 700; ++decided)
+        {
+            // Each member publishes the blocks its chunk finished; the pool reads them later.
+            for (; (published + 1) * block100 <= chunkAt (decided) + 512; ++published)
+                for (int s : {a, b})
+                    bus->writeLoudness (s, published, (float)(powerOf (published) / 2.0));
+            LinkGroupSummary summary;
+            GroupLoudnessPool::Timing timing{block100, 512, 4608, chunkAt (decided), 512};
+            if (! requestedByTheGroup && decided == resetBlock + 1)
+                pool.reset(); // as after the previous chunk: the reset lands at this chunk's start
+            summary.anyMeterReset = requestedByTheGroup && decided == resetBlock;
+            const auto before = pool.nextBlock();
+            EXPECT_EQ (pool.pool (*bus, fs, summary, decided, timing), summary.anyMeterReset);
+            if (decided < resetBlock)
+                continue;
+            // The fresh group measure hears the blocks the pool took, from the first whole one on.
+            for (auto k = std::max (before, firstWhole); k < pool.nextBlock(); ++k)
+                fresh.push (powerOf (k));
+            if (pool.nextBlock() > firstWhole + 3)
+            {
+                ++compared;
+                EXPECT_NEAR (pool.integrated(), fresh.integrated(), 0.01) << decided;
+            }
+        }
+        EXPECT_GE (pool.nextBlock(), firstWhole + 50) << "five seconds after the reset were pooled";
+        EXPECT_GT (compared, 100);
+        EXPECT_NEAR (pool.integrated(), -40.0f, 0.01f);
+    }
 }
