@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "PhosphorTheme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
@@ -46,11 +48,11 @@ public:
         return *this;
     }
     GlowKeyMix& add (float value) noexcept;
-    GlowKeyMix& add (int value) noexcept { return add ((std::uint64_t) (std::int64_t)value); }
-    GlowKeyMix& add (std::int64_t value) noexcept { return add ((std::uint64_t)value); }
-    GlowKeyMix& add (juce::Colour colour) noexcept { return add ((std::uint64_t)colour.getARGB()); }
+    GlowKeyMix& add (int value) noexcept { return add ((std::uint64_t) (std::int64_t) value); }
+    GlowKeyMix& add (std::int64_t value) noexcept { return add ((std::uint64_t) value); }
+    GlowKeyMix& add (juce::Colour colour) noexcept { return add ((std::uint64_t) colour.getARGB()); }
 
-    std::int64_t value() const noexcept { return (std::int64_t)hash; }
+    std::int64_t value() const noexcept { return (std::int64_t) hash; }
 
 private:
     std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -118,3 +120,6 @@ juce::String singleCharacterText (juce::juce_wchar character);
 
 /** Number of nodes in the message thread's glyph width cache. */
 std::size_t glyphWidthCacheNodes();
+
+/** themeChanged of a widget that only needs redrawing: repaints it whole (a listener that is no component is left alone). */
+void repaintOnThemeChange (PhosphorTheme::Listener& listener);

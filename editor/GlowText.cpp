@@ -68,16 +68,16 @@ void drawGlowText (juce::Graphics& g,
     const juce::Rectangle<float> bounds (x0 - 2.0f, baseline - height, width + 4.0f, height * 1.35f);
 
     const auto key = GlowKeyMix()
-                         .add ((std::uint64_t)text.hashCode64())
+                         .add ((std::uint64_t) text.hashCode64())
                          .add (colour)
                          .add (x)
                          .add (baseline)
                          .add (height)
                          .add (tracking)
                          .add (justificationFlags)
-                         .add ((std::uint64_t)1)
+                         .add ((std::uint64_t) 1)
                          .add (styleBits (font))
-                         .add ((std::uint64_t)font.getTypefaceName().hashCode64())
+                         .add ((std::uint64_t) font.getTypefaceName().hashCode64())
                          .add (g.getInternalContext().getPhysicalPixelScaleFactor())
                          .value();
 

@@ -17,8 +17,8 @@ class GlyphWidthCache : private juce::DeletedAtShutdown
 public:
     GlyphWidthCache()
     {
-        for (juce::juce_wchar c = 0; c < (juce::juce_wchar)ascii.size(); ++c)
-            ascii[(size_t)c] = juce::String::charToString (c);
+        for (juce::juce_wchar c = 0; c < (juce::juce_wchar) ascii.size(); ++c)
+            ascii[(size_t) c] = juce::String::charToString (c);
     }
 
     ~GlyphWidthCache() override { clearSingletonInstance(); }
@@ -40,7 +40,7 @@ public:
         auto* node = findNode (key);
         if (node == nullptr)
         {
-            if ((double)(nodes + 1) > 1.5 * (double)buckets.size())
+            if ((double) (nodes + 1) > 1.5 * (double) buckets.size())
                 rehash (buckets.size() * 2);
 
             auto& bucket = buckets[bucketOf (key)];
@@ -56,8 +56,8 @@ public:
 
     juce::String characterText (juce::juce_wchar c)
     {
-        if (c >= 0 && c < (juce::juce_wchar)ascii.size())
-            return ascii[(size_t)c];
+        if (c >= 0 && c < (juce::juce_wchar) ascii.size())
+            return ascii[(size_t) c];
 
         if (auto found = others.find (c); found != others.end())
             return found->second;
@@ -140,9 +140,9 @@ float measureDirectly (const juce::Font& font, const juce::String& text)
 std::uint64_t fontHash (const juce::Font& font)
 {
     const auto style = (font.isUnderlined() ? 4 : 0) | (font.isItalic() ? 2 : 0) | (font.isBold() ? 1 : 0);
-    return (std::uint64_t)GlowKeyMix()
-        .add ((std::uint64_t)font.getTypefaceName().hashCode64())
-        .add ((std::uint64_t)font.getTypefaceStyle().hashCode64())
+    return (std::uint64_t) GlowKeyMix()
+        .add ((std::uint64_t) font.getTypefaceName().hashCode64())
+        .add ((std::uint64_t) font.getTypefaceStyle().hashCode64())
         .add (style)
         .add (font.getHeight())
         .value();
@@ -155,7 +155,7 @@ float measureGlyphWidth (const juce::Font& font, const juce::String& text)
         return measureDirectly (font, text);
 
     const auto key =
-        (std::uint64_t)GlowKeyMix().add ((std::uint64_t)text.hashCode64()).add (font.getHeight()).add (fontHash (font)).value();
+        (std::uint64_t) GlowKeyMix().add ((std::uint64_t) text.hashCode64()).add (font.getHeight()).add (fontHash (font)).value();
 
     auto& cache = *GlyphWidthCache::getInstance();
     if (const auto width = cache.find (key, font, text))
