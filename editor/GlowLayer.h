@@ -15,6 +15,8 @@ class GlowLayer
 public:
     GlowLayer() = default;
     ~GlowLayer() = default;
+    GlowLayer (GlowLayer&&) noexcept = default;
+    GlowLayer& operator= (GlowLayer&&) noexcept = default;
 
     // Only while a glow is rendered; empty otherwise.
     juce::Image wideBlurImage, narrowBlurImage;
