@@ -5,7 +5,7 @@
 
 GlowStrength GlowStrength::forStrength (int strength) noexcept
 {
-    const auto make = [] (float wide, float narrow) { return GlowStrength{wide, narrow, (int) std::ceil (wide * 2.5f)}; };
+    const auto make = [] (float wide, float narrow) { return GlowStrength{wide, narrow, (int)std::ceil (wide * 2.5f)}; };
 
     switch (strength)
     {
@@ -22,7 +22,7 @@ GlowKeyMix& GlowKeyMix::add (float value) noexcept
 {
     std::uint32_t bits = 0;
     std::memcpy (&bits, &value, sizeof (bits));
-    return add ((std::uint64_t) bits);
+    return add ((std::uint64_t)bits);
 }
 
 void drawGlow (juce::Graphics& g,
@@ -56,14 +56,14 @@ void renderGlowLayer (GlowLayer& layer,
                       float narrowRadius,
                       const std::function<void (juce::Graphics&)>& draw)
 {
-    const auto scale = (std::int64_t) area.getWidth() * area.getHeight() <= glowHalfScalePixels ? 1.0f : 0.5f;
-    const auto width = juce::jmax (1, (int) std::ceil ((float) area.getWidth() * scale));
-    const auto height = juce::jmax (1, (int) std::ceil ((float) area.getHeight() * scale));
+    const auto scale = (std::int64_t)area.getWidth() * area.getHeight() <= glowHalfScalePixels ? 1.0f : 0.5f;
+    const auto width = juce::jmax (1, (int)std::ceil ((float)area.getWidth() * scale));
+    const auto height = juce::jmax (1, (int)std::ceil ((float)area.getHeight() * scale));
 
     layer.narrowBlurImage = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     {
         juce::Graphics ig (layer.narrowBlurImage);
-        ig.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+        ig.addTransform (juce::AffineTransform::translation ((float)-area.getX(), (float)-area.getY()).scaled (scale));
         draw (ig);
     }
     layer.wideBlurImage = layer.narrowBlurImage.createCopy();
@@ -98,14 +98,14 @@ void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<i
 
     if (layer.renderScale == 1.0f)
     {
-        g.drawImageTransformed (layer.glowImage, juce::AffineTransform::translation ((float) area.getX(), (float) area.getY()));
+        g.drawImageTransformed (layer.glowImage, juce::AffineTransform::translation ((float)area.getX(), (float)area.getY()));
     }
     else
     {
-        const auto sx = (float) area.getWidth() / (float) layer.glowImage.getWidth();
-        const auto sy = (float) area.getHeight() / (float) layer.glowImage.getHeight();
+        const auto sx = (float)area.getWidth() / (float)layer.glowImage.getWidth();
+        const auto sy = (float)area.getHeight() / (float)layer.glowImage.getHeight();
         g.drawImageTransformed (layer.glowImage,
-                                juce::AffineTransform::scale (sx, sy).translated ((float) area.getX(), (float) area.getY()));
+                                juce::AffineTransform::scale (sx, sy).translated ((float)area.getX(), (float)area.getY()));
     }
 
     g.setOpacity (1.0f);

@@ -15,6 +15,8 @@ class GlowLayer
 public:
     GlowLayer() = default;
     ~GlowLayer() = default;
+    GlowLayer (GlowLayer&&) noexcept = default;
+    GlowLayer& operator= (GlowLayer&&) noexcept = default;
 
     // Only while a glow is rendered; empty otherwise.
     juce::Image wideBlurImage, narrowBlurImage;
@@ -48,11 +50,11 @@ public:
         return *this;
     }
     GlowKeyMix& add (float value) noexcept;
-    GlowKeyMix& add (int value) noexcept { return add ((std::uint64_t) (std::int64_t) value); }
-    GlowKeyMix& add (std::int64_t value) noexcept { return add ((std::uint64_t) value); }
-    GlowKeyMix& add (juce::Colour colour) noexcept { return add ((std::uint64_t) colour.getARGB()); }
+    GlowKeyMix& add (int value) noexcept { return add ((std::uint64_t) (std::int64_t)value); }
+    GlowKeyMix& add (std::int64_t value) noexcept { return add ((std::uint64_t)value); }
+    GlowKeyMix& add (juce::Colour colour) noexcept { return add ((std::uint64_t)colour.getARGB()); }
 
-    std::int64_t value() const noexcept { return (std::int64_t) hash; }
+    std::int64_t value() const noexcept { return (std::int64_t)hash; }
 
 private:
     std::uint64_t hash = 0xcbf29ce484222325ull;

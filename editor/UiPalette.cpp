@@ -53,24 +53,24 @@ UiPalette UiPalette::fromTheme (const PhosphorTheme& theme)
     p[menuPanel] = p[panelFill];
     p[browserButtonFill] = tint (0.14f);
     p[barFill] = bg;
-    p[editorFill] = text.withAlpha ((juce::uint8) 0x0F);
+    p[editorFill] = text.withAlpha ((juce::uint8)0x0F);
     p[buttonFace] = tint (0.14f);
     p[buttonFaceOn] = tint (0.22f);
     p[scrim] = juce::Colour (0xFF000000);
     p[mainText] = text;
     p[secondaryText] = secondary;
-    p[disabledText] = secondary.withAlpha ((juce::uint8) 0x8C);
-    p[hintText] = secondary.withAlpha ((juce::uint8) 0xCC);
+    p[disabledText] = secondary.withAlpha ((juce::uint8)0x8C);
+    p[hintText] = secondary.withAlpha ((juce::uint8)0xCC);
     p[barText] = text;
     p[buttonText] = text;
-    p[editorText] = text.withAlpha ((juce::uint8) 0x8C);
+    p[editorText] = text.withAlpha ((juce::uint8)0x8C);
     p[accent] = accentColour;
     p[caret] = theme.colour (0.85f);
-    p[selectedFill] = accentColour.withAlpha ((juce::uint8) 0x38);
-    p[hoveredCategoryFill] = accentColour.withAlpha ((juce::uint8) 0x4C);
-    p[hoveredMenuFill] = accentColour.withAlpha ((juce::uint8) 0x38);
+    p[selectedFill] = accentColour.withAlpha ((juce::uint8)0x38);
+    p[hoveredCategoryFill] = accentColour.withAlpha ((juce::uint8)0x4C);
+    p[hoveredMenuFill] = accentColour.withAlpha ((juce::uint8)0x38);
     p[border] = rule;
-    p[separator] = rule.withAlpha ((juce::uint8) 0x73);
+    p[separator] = rule.withAlpha ((juce::uint8)0x73);
     p[arrowBoxOutline] = rule;
     return p;
 }
@@ -85,7 +85,7 @@ double relativeLuminance (juce::Colour colour) noexcept
 {
     const auto linear = [] (juce::uint8 channel)
     {
-        const auto c = (double) channel / 255.0;
+        const auto c = (double)channel / 255.0;
         return c <= 0.04045 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
     };
 

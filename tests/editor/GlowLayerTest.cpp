@@ -52,9 +52,9 @@ double alphaCentroidX (const juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
         {
-            const auto a = (double) image.getPixelAt (x, y).getAlpha();
+            const auto a = (double)image.getPixelAt (x, y).getAlpha();
             sum += a;
-            weighted += a * ((double) x + 0.5);
+            weighted += a * ((double)x + 0.5);
         }
     return weighted / sum;
 }
@@ -62,28 +62,28 @@ double alphaCentroidX (const juce::Image& image)
 // The plain form of one pass: each output is the zero-padded window sum over 2r + 1 inputs.
 void referenceBoxPass (std::vector<int>& v, int count, int stride, int offset, int radius)
 {
-    std::vector<int> in ((size_t) count);
+    std::vector<int> in ((size_t)count);
     for (int i = 0; i < count; ++i)
-        in[(size_t) i] = v[(size_t) (offset + i * stride)];
+        in[(size_t)i] = v[(size_t)(offset + i * stride)];
     for (int i = 0; i < count; ++i)
     {
         int sum = 0;
         for (int k = i - radius; k <= i + radius; ++k)
             if (k >= 0 && k < count)
-                sum += in[(size_t) k];
-        v[(size_t) (offset + i * stride)] = sum / (2 * radius + 1);
+                sum += in[(size_t)k];
+        v[(size_t)(offset + i * stride)] = sum / (2 * radius + 1);
     }
 }
 
 std::vector<int> referenceBlur (const juce::Image& image, std::array<int, 3> widths)
 {
     const int w = image.getWidth(), h = image.getHeight();
-    std::vector<int> v ((size_t) (w * h * 4));
+    std::vector<int> v ((size_t)(w * h * 4));
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c)
-                v[(size_t) ((y * w + x) * 4 + c)] = data.getPixelPointer (x, y)[c];
+                v[(size_t)((y * w + x) * 4 + c)] = data.getPixelPointer (x, y)[c];
 
     for (const auto width : widths)
     {
@@ -206,7 +206,7 @@ TEST (GlowLayer, LargeAreasRenderAtHalfScaleAndAreStretchedBack)
         juce::Graphics g (context);
         GlowLayer layer;
         // Bounds 24 smaller on each axis, so the area is exactly width x height.
-        drawGlow (g, layer, 1, {50.0f, 60.0f, (float) c.width - 24.0f, (float) c.height - 24.0f}, 1, [] (juce::Graphics&) {});
+        drawGlow (g, layer, 1, {50.0f, 60.0f, (float)c.width - 24.0f, (float)c.height - 24.0f}, 1, [] (juce::Graphics&) {});
 
         ASSERT_EQ (layer.area.getWidth(), c.width);
         EXPECT_EQ (layer.renderScale, c.scale);
@@ -215,10 +215,10 @@ TEST (GlowLayer, LargeAreasRenderAtHalfScaleAndAreStretchedBack)
 
         // The whole image is mapped onto the area.
         ASSERT_EQ (context.images.size(), 1u);
-        auto corner = juce::Point<float> ((float) c.imageWidth, (float) c.imageHeight);
+        auto corner = juce::Point<float> ((float)c.imageWidth, (float)c.imageHeight);
         context.images[0].transform.transformPoint (corner.x, corner.y);
-        EXPECT_FLOAT_EQ (corner.x, (float) layer.area.getRight());
-        EXPECT_FLOAT_EQ (corner.y, (float) layer.area.getBottom());
+        EXPECT_FLOAT_EQ (corner.x, (float)layer.area.getRight());
+        EXPECT_FLOAT_EQ (corner.y, (float)layer.area.getBottom());
         EXPECT_EQ (context.images[0].opacity, 1.0f);
     }
 }
@@ -282,7 +282,8 @@ TEST (GlowLayer, BoxBlurMatchesAPlainWindowSum)
         int w, h;
         float sigma;
     };
-    for (const auto c : {Case{23, 17, 3.0f}, Case{40, 9, 1.5f}, Case{1, 30, 2.25f}, Case{30, 1, 4.5f}, Case{5, 5, 12.0f}})
+    for (const auto c :
+         {Case{23, 17, 3.0f}, Case{40, 9, 1.5f}, Case{1, 30, 2.25f}, Case{30, 1, 4.5f}, Case{5, 5, 12.0f}, Case{30, 5, 2000.0f}})
     {
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " sigma " + juce::String (c.sigma));
         auto image = blankImage (c.w, c.h);
@@ -316,27 +317,27 @@ TEST (GlowLayer, BoxBlurBelowHalfAPixelChangesNothing)
 
 TEST (GlowLayer, BoxBlurSpreadsLikeAGaussianOfSigma)
 {
-    for (const auto sigma : { 1.5f, 3.0f, 4.5f, 8.0f })
+    for (const auto sigma : {1.5f, 3.0f, 4.5f, 8.0f})
     {
         SCOPED_TRACE (sigma);
         // An 11 px full-height stripe, read in the middle row: there the column passes see
         // constant columns and leave them be, so the row is the 1-D response. Blurring adds the
         // kernel's variance to the stripe's own ((11^2 - 1) / 12 = 10).
         auto image = blankImage (161, 200);
-        image.clear ({ 75, 0, 11, 200 }, juce::Colours::white);
+        image.clear ({75, 0, 11, 200}, juce::Colours::white);
         boxBlurGlow (image, sigma);
 
         double sum = 0.0, first = 0.0, second = 0.0;
         for (int x = 0; x < 161; ++x)
         {
-            const auto a = (double) image.getPixelAt (x, 100).getAlpha();
+            const auto a = (double)image.getPixelAt (x, 100).getAlpha();
             sum += a;
             first += a * x;
             second += a * x * x;
         }
         const auto mean = first / sum;
         EXPECT_NEAR (mean, 80.0, 0.01);
-        EXPECT_NEAR (second / sum - mean * mean - 10.0, (double) sigma * sigma, 0.15 * sigma * sigma);
+        EXPECT_NEAR (second / sum - mean * mean - 10.0, (double)sigma * sigma, 0.15 * sigma * sigma);
     }
 }
 
@@ -548,8 +549,7 @@ TEST (GlowLayer, CacheHitsAllocateNothing)
         plain = counter.count();
     }
     {
-        const auto transform =
-            juce::AffineTransform::translation ((float) imageLayer.area.getX(), (float) imageLayer.area.getY());
+        const auto transform = juce::AffineTransform::translation ((float)imageLayer.area.getX(), (float)imageLayer.area.getY());
         testsupport::ScopedAllocationCounter counter;
         ig.drawImageTransformed (imageLayer.glowImage, transform);
         blit = counter.count();

@@ -11,7 +11,7 @@ namespace
 {
 ::testing::AssertionResult nearColour (juce::Colour actual, juce::Colour expected, int tolerance)
 {
-    const auto off = [&] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) > tolerance; };
+    const auto off = [&] (juce::uint8 a, juce::uint8 b) { return std::abs ((int)a - (int)b) > tolerance; };
     if (actual.getAlpha() != expected.getAlpha() || off (actual.getRed(), expected.getRed()) ||
         off (actual.getGreen(), expected.getGreen()) || off (actual.getBlue(), expected.getBlue()))
         return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
@@ -30,15 +30,15 @@ juce::Colour blend (juce::uint32 dim, juce::uint32 bright, float level, float sh
 {
     const auto channel = [&] (int bitShift)
     {
-        const auto d = (double) ((dim >> bitShift) & 0xFF), b = (double) ((bright >> bitShift) & 0xFF);
-        return (juce::uint8) std::lround (juce::jlimit (0.0, 255.0, d + (b - d) * ((double) level + shift)));
+        const auto d = (double)((dim >> bitShift) & 0xFF), b = (double)((bright >> bitShift) & 0xFF);
+        return (juce::uint8)std::lround (juce::jlimit (0.0, 255.0, d + (b - d) * ((double)level + shift)));
     };
     return juce::Colour (channel (16), channel (8), channel (0));
 }
 
 juce::Colour mix (juce::Colour a, juce::Colour b, double p)
 {
-    const auto channel = [p] (juce::uint8 x, juce::uint8 y) { return (juce::uint8) std::lround (x + (y - x) * p); };
+    const auto channel = [p] (juce::uint8 x, juce::uint8 y) { return (juce::uint8)std::lround (x + (y - x) * p); };
     return juce::Colour (
         channel (a.getRed(), b.getRed()), channel (a.getGreen(), b.getGreen()), channel (a.getBlue(), b.getBlue()));
 }
@@ -140,7 +140,7 @@ TEST (UiPalette, FromThemeFollowsTheBackgroundAndTheLevels)
     for (const auto& t : {Type{PhosphorThemeType::amber, 0xFFFFA500, 0xFFFFC247, 0xFF0A0500, -0.2f},
                           Type{PhosphorThemeType::green, 0xFF1F9F1F, 0xFF33FF33, 0xFF020802, 0.0f}})
     {
-        SCOPED_TRACE ((int) t.type);
+        SCOPED_TRACE ((int)t.type);
         PhosphorTheme theme;
         theme.setType (t.type);
         const auto p = UiPalette::fromTheme (theme);
@@ -149,7 +149,7 @@ TEST (UiPalette, FromThemeFollowsTheBackgroundAndTheLevels)
 
         for (const auto& r : rules)
         {
-            SCOPED_TRACE ("entry " + juce::String ((int) r.entry));
+            SCOPED_TRACE ("entry " + juce::String ((int)r.entry));
             switch (r.kind)
             {
                 case level:
