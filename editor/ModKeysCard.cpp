@@ -265,6 +265,10 @@ void ModKeysCard::placeIn (juce::Rectangle<int> area)
 
 void ModKeysCard::show()
 {
+    // Without a parent the backdrop could never catch the click that closes the card.
+    if (auto* parent = getParentComponent(); parent != nullptr && backdrop.getParentComponent() == nullptr)
+        parent->addChildComponent (backdrop);
+
     backdrop.setVisible (true);
     setVisible (true);
     backdrop.toFront (false);

@@ -231,6 +231,11 @@ TEST (HeaderBar, IntensityHookOnlyForUserMoves)
         EXPECT_NEAR (v * 100.0f, std::round (v * 100.0f), 1.0e-3f) << v;
     }
     EXPECT_FLOAT_EQ (b.intensities.back(), 1.0f);
+
+    // A double click returns it to 0, through the hook.
+    rig.doubleClick (s.getCentre());
+    EXPECT_DOUBLE_EQ (slider.getValue(), 0.0);
+    EXPECT_FLOAT_EQ (b.intensities.back(), 0.0f);
 }
 
 TEST (HeaderBar, ClicksReachTheirHooks)

@@ -2,6 +2,7 @@
 #include "editor/PaletteRegistry.h"
 #include "editor/UiPalette.h"
 #include "support/DesktopRig.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,13 @@ TEST (InlineMenu, PanelFillIsTheEntryOfItsWindowsPalette)
     image = render (menu);
     EXPECT_EQ (image.getPixelAt (menu.getWidth() / 2, 2), juce::Colour (0xFF102030));
 
+    // The hovered row's highlight, from the same palette.
+    first.palette[UiPalette::hoveredMenuFill] = juce::Colour (0xFF00FF00);
+    menu.mouseMove (testsupport::mouseEventFor (menu, {40.0f, 10.0f}));
+    ASSERT_EQ (menu.getHoverIndex(), 0);
+    EXPECT_EQ (render (menu).getPixelAt (4, 4 + 2), juce::Colour (0xFF00FF00));
+    menu.mouseExit (testsupport::mouseEventFor (menu, {-5.0f, -5.0f}));
+
     // The hidden segment's cell shows nothing but the panel.
     const auto cell = InlineMenu::cellBounds (1, 3, menu.getWidth(), 4 + 22, 22);
     for (int y = cell.getY(); y < cell.getBottom(); ++y)
@@ -348,6 +356,39 @@ TEST (InlineMenu, SecondShowReplacesPagesAndHook)
     EXPECT_EQ (second.ids, std::vector<int> ({42}));
     EXPECT_FALSE (menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (second.ids.size(), 1u);
+}
+
+TEST (InlineMenu, HoveredSegmentStaysBetweenSplitRowsWhileValid)
+{
+    juce::Component parent;
+    parent.setSize (800, 600);
+    InlineMenu menu;
+    const Page page{segmented ({{1, "a", false, {}}, {2, "b", false, {}}, {3, "c", false, {}}}),
+                    segmented ({{4, "d", false, {}}, {0, "hidden", false, {}}, {6, "f", false, {}}}),
+                    segmented ({{0, "none", false, {}}, {0, "none", false, {}}}),
+                    segmented ({{7, "g", false, {}}, {8, "h", false, {}}, {9, "i", false, {}}}, false)};
+    menu.show (parent, {10, 10}, parent.getLocalBounds(), {page}, nullptr);
+
+    using K = juce::KeyPress;
+    struct Step
+    {
+        int key, row, segment;
+    };
+    const Step steps[] = {
+        {K::downKey, 0, 0},
+        {K::rightKey, 0, 1},
+        {K::downKey, 1, 0}, // its middle segment is hidden: the first one
+        {K::rightKey, 1, 2},
+        {K::upKey, 0, 2}, // valid above: it stays
+        {K::downKey, 1, 2},
+        {K::downKey, 1, 2}, // a row of hidden segments and a disabled row are skipped: nowhere to go
+    };
+    for (const auto& s : steps)
+    {
+        menu.keyPressed (K (s.key));
+        EXPECT_EQ (menu.getHoverIndex(), s.row);
+        EXPECT_EQ (menu.getHoverSegment(), s.segment);
+    }
 }
 
 TEST (InlineMenu, KeyboardWithRealFocus)

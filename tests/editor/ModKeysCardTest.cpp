@@ -220,6 +220,16 @@ TEST (ModKeysCard, ClosesOnceOnAnyClick)
     EXPECT_FALSE (card.isVisible());
 }
 
+TEST (ModKeysCard, ShowGivesTheBackdropToTheCardsParent)
+{
+    juce::Component parent;
+    Card card;
+    parent.addChildComponent (card);
+    card.show();
+    EXPECT_EQ (card.getBackdrop().getParentComponent(), &parent);
+    EXPECT_EQ (parent.getIndexOfChildComponent (&card), 1) << "the card stays in front";
+}
+
 TEST (ModKeysCard, PaintsWithItsWindowsPalette)
 {
     struct Window : juce::Component

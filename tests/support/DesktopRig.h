@@ -50,6 +50,15 @@ public:
         // Clicks far apart in time: never read as a double click.
         time += 2000;
     }
+    void doubleClick (juce::Point<int> p)
+    {
+        moveTo (p);
+        press (p);
+        release (p);
+        press (p);
+        release (p);
+        time += 2000;
+    }
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8)
     {
         moveTo (from);
