@@ -1,5 +1,6 @@
 #include "ImageProbe.h"
 #include "editor/K4748FontLookAndFeel.h"
+#include "editor/PhosphorLookAndFeel.h"
 #include "editor/PhosphorTheme.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +142,23 @@ TEST (K4748FontLookAndFeel, ProcessWideInstanceLeavesTheDefaultBeforeItGoes)
     }
     EXPECT_FALSE (fontLookAndFeelIsDefault());
     EXPECT_NE (resolvedFaceName (juce::Font (20.0f)), "VT323");
+}
+
+TEST (K4748FontLookAndFeel, AGreenWindowLeavesTheProcessFaceOnVT323)
+{
+    const SharedFontLookAndFeel fonts;
+    PhosphorTheme green;
+    green.setType (PhosphorThemeType::green);
+    PhosphorLookAndFeel editorLook (green);
+
+    // The editor look-and-feel names Share Tech Mono as its own sans-serif face, but JUCE
+    // resolves fonts by name through the default look-and-feel only, so several windows in
+    // different themes share one process face.
+    EXPECT_EQ (faceNameFor (editorLook, juce::Font (14.0f)), "Share Tech Mono");
+    EXPECT_EQ (resolvedFaceName (juce::Font (14.0f)), "VT323");
+
+    juce::Label label ({}, "-14.0 LUFS");
+    label.setLookAndFeel (&editorLook);
+    EXPECT_EQ (resolvedFaceName (label.getFont()), "VT323");
+    label.setLookAndFeel (nullptr);
 }
