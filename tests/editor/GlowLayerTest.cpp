@@ -379,6 +379,43 @@ TEST (GlowLayer, CentredGlowTextIsCentredIncludingItsTracking)
     EXPECT_NEAR (glowCentred, glowLeft + 60.0 - width / 2.0, 0.75);
 }
 
+TEST (GlowLayer, SpacedTextLooksLikeEachCharacterDrawnAsALine)
+{
+    PhosphorTheme theme;
+    for (const auto type : {PhosphorThemeType::amber, PhosphorThemeType::green})
+    {
+        SCOPED_TRACE ((int)type);
+        theme.setType (type);
+        const auto font = theme.font (13.0f);
+        const juce::String text ("K47 -0.5 dB ");
+        const auto tracking = 2.25f;
+
+        auto spaced = blankImage (300, 50);
+        {
+            juce::Graphics g (spaced);
+            g.setFont (font);
+            g.setColour (juce::Colours::white);
+            drawSpacedText (g, text, 20.3f, 30.6f, tracking, juce::Justification::left);
+        }
+
+        // JUCE's own single-line text, one character at a time, advanced by JUCE's own widths.
+        auto reference = blankImage (300, 50);
+        {
+            juce::Graphics g (reference);
+            g.setFont (font);
+            g.setColour (juce::Colours::white);
+            auto pen = 20.3f;
+            for (int i = 0; i < text.length(); ++i)
+            {
+                const auto character = text.substring (i, i + 1);
+                g.drawSingleLineText (character, juce::roundToInt (pen), 31, juce::Justification::left);
+                pen += font.getStringWidthFloat (character) + tracking;
+            }
+        }
+        EXPECT_EQ (bytesOf (spaced), bytesOf (reference));
+    }
+}
+
 TEST (GlowLayer, GlowTextKeyFollowsTextColourPlaceAndScale)
 {
     PhosphorTheme theme;
