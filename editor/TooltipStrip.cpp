@@ -164,7 +164,10 @@ void TooltipStrip::paint (juce::Graphics& g)
 
     // Taller than one line: the strip lies over other content.
     if (h > baseHeight)
-        g.fillAll (theme->backgroundColour());
+    {
+        g.setColour (theme->backgroundColour());
+        g.fillRect (getLocalBounds());
+    }
 
     if (w > 0)
     {
