@@ -21,7 +21,7 @@ int PluginProcessor::computeGroupLookahead (int minimum) const noexcept
     if (linkSlot < 0 || linkBus == nullptr)
         return minimum;
     const double fs = linkBus->slot (linkSlot).sampleRate.load (std::memory_order_relaxed);
-    const double ownRate = fs > 0.0 ? fs : currentSampleRate;
+    const double ownRate = fs > 0.0 ? fs : sampleRateShared.load (std::memory_order_relaxed);
     if (! (ownRate > 0.0))
         return minimum;
 
@@ -57,14 +57,14 @@ void PluginProcessor::updateLatency()
             int e = offlineLookahead.load (std::memory_order_relaxed) || d > maxLookaheadBlocks ? maxLookaheadBlocks : d;
             if (wrapperType == wrapperType_AAX)
             {
-                const double fs = currentSampleRate;
+                const double fs = sampleRateShared.load (std::memory_order_relaxed);
                 const int k = fs > 100000.0 ? 4 : (fs > 50000.0 ? 2 : 1);
                 e = juce::jmin (e, (k * aaxLatencyUnit - b - baseLatencySamples) / InstanceLinkBus::blockLength);
             }
             if (e > 0)
                 delay = b + InstanceLinkBus::blockLength * e;
         }
-        delay = juce::jmin (delay, linkDelayCap);
+        delay = juce::jmin (delay, linkDelayCap.load (std::memory_order_relaxed));
         requestedLinkDelay.store (delay, std::memory_order_relaxed);
     }
 
