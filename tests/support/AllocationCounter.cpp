@@ -49,6 +49,49 @@ struct HookInstaller
 } hookInstaller;
 } // namespace
 
+ #if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer runs the hook for malloc, calloc, realloc and operator new only: the aligned
+// forms are counted on their way into its own functions.
+extern "C"
+{
+void* __interceptor_memalign (std::size_t, std::size_t);
+void* __interceptor_aligned_alloc (std::size_t, std::size_t);
+int __interceptor_posix_memalign (void**, std::size_t, std::size_t);
+void* __interceptor_valloc (std::size_t);
+void* __interceptor_pvalloc (std::size_t);
+
+void* memalign (std::size_t alignment, std::size_t size) noexcept
+{
+    note();
+    return __interceptor_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    note();
+    return __interceptor_aligned_alloc (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+{
+    note();
+    return __interceptor_posix_memalign (result, alignment, size);
+}
+
+void* valloc (std::size_t size) noexcept
+{
+    note();
+    return __interceptor_valloc (size);
+}
+
+void* pvalloc (std::size_t size) noexcept
+{
+    note();
+    return __interceptor_pvalloc (size);
+}
+} // extern "C"
+ #endif
+
 #else
 //==============================================================================
 // The C library's allocator, counted at its entry points: operator new, JUCE's HeapBlock and
