@@ -66,8 +66,9 @@ void PluginProcessor::updateLatency()
     delay = juce::jmin (delay, linkDelayCap.load (std::memory_order_relaxed));
     requestedLinkDelay.store (delay, std::memory_order_relaxed);
 
-    // Under the lock: the timer and a host preparing on its own thread both report it.
-    // The wrapper tells the host only when the figure really changes.
+    // Under the lock: the timer and a host preparing on its own thread both report it. The
+    // audio path reads the atomic copy. The wrapper tells the host only when the figure changes.
+    reportedLatency.store (baseLatencySamples + delay, std::memory_order_relaxed);
     if (baseLatencySamples + delay != getLatencySamples())
         setLatencySamples (baseLatencySamples + delay);
 }

@@ -622,6 +622,7 @@ private:
 
     std::atomic<int> requestedLinkDelay { 0 };
     std::atomic<int> linkDelayCap { 0 }; // set by prepareToPlay, read by the timer
+    std::atomic<int> reportedLatency { baseLatencySamples }; // the figure last given to setLatencySamples
     std::atomic<bool> latencyRefreshRequested { false };
     juce::CriticalSection latencyLock;
     int appliedLinkDelay = 0;
