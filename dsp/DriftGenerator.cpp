@@ -20,8 +20,8 @@ constexpr double depthBScale = 0.3;
 void DriftGenerator::setEnergy (float energy) noexcept
 {
     const double e = std::isnan (energy) ? 0.0 : std::clamp (static_cast<double> (energy), 0.0, 1.0);
-    depthAValue = 0.05 + 0.45 * e;
-    depthBValue = depthBScale * e;
+    depthAValue = depthAFor (e);
+    depthBValue = depthBFor (e);
 }
 
 float DriftGenerator::next (float base, double dt) noexcept
@@ -30,9 +30,11 @@ float DriftGenerator::next (float base, double dt) noexcept
         phase = std::fmod (phase + dt, commonPeriodSeconds);
 
     constexpr double twoPi = 2.0 * std::numbers::pi;
-    const double drift =
-        (std::sin (twoPi * phase * frequencyA) + std::sin (twoPi * phase * frequencyB) + std::sin (twoPi * phase * frequencyC)) /
-        3.0 * (depthBValue / depthBScale * depthAValue);
+    return base + static_cast<float> (k4748dsp::driftDb (twoPi * phase, depthAValue, depthBValue));
+}
 
-    return base + static_cast<float> (drift);
+double k4748dsp::driftDb (double twoPiSeconds, double depthA, double depthB) noexcept
+{
+    return (std::sin (twoPiSeconds * frequencyA) + std::sin (twoPiSeconds * frequencyB) + std::sin (twoPiSeconds * frequencyC)) / 3.0
+           * (depthB / depthBScale * depthA);
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+namespace k4748dsp
+{
+/** The drift in dB at phase twoPi * t seconds: three sines, scaled by both depths. */
+double driftDb (double twoPiSeconds, double depthA, double depthB) noexcept;
+} // namespace k4748dsp
+
 // A slow drift of three sines added to the sustained target, scaled by Energy.
 class DriftGenerator
 {
@@ -11,6 +17,9 @@ public:
     float next (float base, double dt) noexcept;
 
     void reset() noexcept { phase = 0.0; }
+
+    static double depthAFor (double energy) noexcept { return 0.05 + 0.45 * energy; }
+    static double depthBFor (double energy) noexcept { return 0.3 * energy; }
 
     double depthA() const noexcept { return depthAValue; }
     double depthB() const noexcept { return depthBValue; }

@@ -44,11 +44,11 @@ double GatedLoudness::integrated() const noexcept
 {
     const auto n = histogram.getCount();
     if (n <= 0)
-        return metermath::silenceDb;
+        return metermath::meterFloorDb;
 
     const double ungated = metermath::powerToLufs (histogram.getTotalPower() / static_cast<double> (n));
     const double threshold = ungated + relativeGateLu;
-    const double thresholdPower = threshold > metermath::silenceDb ? metermath::lufsToPower (threshold) : 0.0;
+    const double thresholdPower = threshold > metermath::meterFloorDb ? metermath::lufsToPower (threshold) : 0.0;
 
     // Bins above the gate's bin hold only blocks above the gate, bins below it only blocks under it.
     const int gateBin = histogram.binIndex (threshold);
@@ -68,5 +68,5 @@ double GatedLoudness::integrated() const noexcept
         gatedCount += share * static_cast<double> (inBin);
         gatedPower += share * histogram.powerIn (gateBin);
     }
-    return gatedCount > 0.0 ? metermath::powerToLufs (gatedPower / gatedCount) : metermath::silenceDb;
+    return gatedCount > 0.0 ? metermath::powerToLufs (gatedPower / gatedCount) : metermath::meterFloorDb;
 }

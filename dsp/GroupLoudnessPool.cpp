@@ -1,20 +1,8 @@
 #include "dsp/GroupLoudnessPool.h"
 
+#include "dsp/util/IntegerMath.h"
+
 #include <algorithm>
-
-namespace
-{
-std::int64_t floorDiv (std::int64_t a, std::int64_t b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
-{
-    return -floorDiv (-a, b);
-}
-} // namespace
 
 void GroupLoudnessPool::reset() noexcept
 {
@@ -41,14 +29,14 @@ bool GroupLoudnessPool::pool (
 
     // Entries are read well after every member wrote them: two host blocks and the link delay.
     const std::int64_t last =
-        floorDiv ((std::int64_t)InstanceLinkBus::blockLength * a - 2 * (std::int64_t)t.blockSize - t.appliedLinkDelay,
+        k4748dsp::floorDiv ((std::int64_t)InstanceLinkBus::blockLength * a - 2 * (std::int64_t)t.blockSize - t.appliedLinkDelay,
                   t.block100ms) -
         1;
     if ((meterReset || restartPending) && t.chunkStart != unknownPosition)
     {
         // A block that began before the reset holds audio from before it.
         const std::int64_t from = meterReset ? t.chunkStart + t.chunkLength : t.chunkStart;
-        nextLoudnessBlock = ceilDiv (from, t.block100ms);
+        nextLoudnessBlock = k4748dsp::ceilDiv (from, t.block100ms);
         restartPending = false;
     }
     else if (nextLoudnessBlock < 0)

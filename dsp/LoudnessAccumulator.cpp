@@ -21,7 +21,7 @@ void LoudnessAccumulator::reset() noexcept
     writeIndex = fill = decimation = 0;
     gated.reset();
     shortTerm.reset();
-    integratedLufs = metermath::silenceDb;
+    integratedLufs = metermath::meterFloorDb;
     rangeLu = 0.0f;
 }
 

@@ -23,7 +23,7 @@ constexpr float matchLimitDb = 18.0f;
 
 bool isNoValue (float v) noexcept
 {
-    return ! (v > metermath::silenceDb);
+    return ! (v > metermath::meterFloorDb);
 }
 
 float channelPeak (const juce::AudioBuffer<double>& buffer, int channel, int numSamples) noexcept
@@ -61,7 +61,7 @@ void LoudnessMeter::Peak::raise (float value) noexcept
 void LoudnessMeter::Peak::reset() noexcept
 {
     linear.store (0.0f, std::memory_order_relaxed);
-    db.store (metermath::silenceDb, std::memory_order_relaxed);
+    db.store (metermath::meterFloorDb, std::memory_order_relaxed);
 }
 
 void LoudnessMeter::Side::resetFilters() noexcept
@@ -79,9 +79,9 @@ void LoudnessMeter::Side::resetLoudness() noexcept
     pushes = 0;
     blocksSinceGateReset = 0;
     blocksSinceRangeReset = 0;
-    momentary.store (metermath::silenceDb, std::memory_order_relaxed);
-    shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
-    integrated.store (metermath::silenceDb, std::memory_order_relaxed);
+    momentary.store (metermath::meterFloorDb, std::memory_order_relaxed);
+    shortTerm.store (metermath::meterFloorDb, std::memory_order_relaxed);
+    integrated.store (metermath::meterFloorDb, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -415,9 +415,9 @@ void LoudnessMeter::resetIntegrated() noexcept
         // The K-weighting restarts from silence too: its ringing would carry loud audio from before
         // the reset into the first blocks after it (0.85 dB in the 100 ms after a 30 dB drop).
         side->resetFilters();
-        side->integrated.store (metermath::silenceDb, std::memory_order_relaxed);
+        side->integrated.store (metermath::meterFloorDb, std::memory_order_relaxed);
     }
-    input.shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
+    input.shortTerm.store (metermath::meterFloorDb, std::memory_order_relaxed);
 }
 
 void LoudnessMeter::resetLoudnessRange() noexcept
@@ -431,9 +431,9 @@ void LoudnessMeter::resetLoudnessRange() noexcept
 void LoudnessMeter::requestResetIntegrated() noexcept
 {
     // Shown at once; the counts themselves are cleared by the audio thread.
-    output.integrated.store (metermath::silenceDb, std::memory_order_relaxed);
-    input.integrated.store (metermath::silenceDb, std::memory_order_relaxed);
-    input.shortTerm.store (metermath::silenceDb, std::memory_order_relaxed);
+    output.integrated.store (metermath::meterFloorDb, std::memory_order_relaxed);
+    input.integrated.store (metermath::meterFloorDb, std::memory_order_relaxed);
+    input.shortTerm.store (metermath::meterFloorDb, std::memory_order_relaxed);
     requests.fetch_or (resetIntegratedBit, std::memory_order_release);
 }
 
@@ -446,7 +446,7 @@ void LoudnessMeter::requestResetLoudnessRange() noexcept
 void LoudnessMeter::resetTruePeak() noexcept
 {
     truePeakMax.store (0.0f, std::memory_order_relaxed);
-    truePeakDb.store (metermath::silenceDb, std::memory_order_relaxed);
+    truePeakDb.store (metermath::meterFloorDb, std::memory_order_relaxed);
 }
 
 void LoudnessMeter::resetOversampledPeak() noexcept
@@ -485,9 +485,9 @@ void LoudnessMeter::resetInputPeaks() noexcept
 float LoudnessMeter::clearPublished() noexcept
 {
     for (auto* v : {&output.integrated, &input.integrated, &input.shortTerm})
-        v->store (metermath::silenceDb, std::memory_order_relaxed);
+        v->store (metermath::meterFloorDb, std::memory_order_relaxed);
     for (auto* peak : {&trimmedOversampledPeak, &outputPeak, &lfePeak, &peakAfterTrim, &inputPeakL, &inputPeakR})
-        peak->db.store (metermath::silenceDb, std::memory_order_relaxed);
+        peak->db.store (metermath::meterFloorDb, std::memory_order_relaxed);
     range.store (0.0f, std::memory_order_relaxed);
     over.store (false, std::memory_order_relaxed);
     return grMax.exchange (0.0f, std::memory_order_relaxed);

@@ -6,8 +6,8 @@
 // Level conventions shared by the meters.
 namespace metermath
 {
-/** The level that stands for no signal. */
-inline constexpr float silenceDb = -140.0f;
+/** The reading a meter shows for no signal. */
+inline constexpr float meterFloorDb = -140.0f;
 
 /** Powers at or below this read as silence. */
 inline constexpr double silentPower = 1.0e-20;
@@ -30,7 +30,7 @@ inline double meterable (double x) noexcept
 /** Loudness of a mean square; silence at or below silentPower. */
 inline double powerToLufs (double power) noexcept
 {
-    return power > silentPower ? 10.0 * std::log10 (power) - loudnessOffset : static_cast<double> (silenceDb);
+    return power > silentPower ? 10.0 * std::log10 (power) - loudnessOffset : static_cast<double> (meterFloorDb);
 }
 
 /** The mean square a loudness stands for (inverse of powerToLufs above silence). */
@@ -39,13 +39,13 @@ inline double lufsToPower (double lufs) noexcept
     return std::pow (10.0, (lufs + loudnessOffset) / 10.0);
 }
 
-/** A linear peak in dB, never below silenceDb. */
+/** A linear peak in dB, never below meterFloorDb. */
 inline float gainToDb (float gain) noexcept
 {
     if (! (gain > 1.0e-20f))
-        return silenceDb;
+        return meterFloorDb;
     const float db = 20.0f * std::log10 (gain);
-    return db < silenceDb ? silenceDb : db;
+    return db < meterFloorDb ? meterFloorDb : db;
 }
 
 /** Raises a shared peak, never lowering it: the editor may store 0 at any time to reset it. */

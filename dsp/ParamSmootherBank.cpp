@@ -5,12 +5,13 @@
 
 namespace
 {
-constexpr float silenceDb = -100.0f;
+// A gain at or below this is no gain at all.
+constexpr float mutedGainDb = -100.0f;
 constexpr double driveMaxDb = 18.0;
 
 float singlePrecisionGain (float db) noexcept
 {
-    return db <= silenceDb ? 0.0f : std::pow (10.0f, db * 0.05f);
+    return db <= mutedGainDb ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 
 bool sameBits (double a, double b) noexcept

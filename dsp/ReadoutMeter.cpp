@@ -30,7 +30,7 @@ constexpr float matchLimitDb = 18.0f;
 
 float toDb (double x) noexcept
 {
-    return x > publishFloor ? static_cast<float> (20.0 * std::log10 (x)) : metermath::silenceDb;
+    return x > publishFloor ? static_cast<float> (20.0 * std::log10 (x)) : metermath::meterFloorDb;
 }
 } // namespace
 

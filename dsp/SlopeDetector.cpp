@@ -7,7 +7,8 @@
 
 namespace
 {
-constexpr double silenceDb = -140.0;
+// The detector's level history never reads below this.
+constexpr double levelFloorDb = -140.0;
 constexpr double silentLevel = 1.0e-12;
 constexpr double shortLagSeconds = 5.0e-5;
 constexpr double longLagSeconds = 0.005;
@@ -31,7 +32,7 @@ void SlopeDetector::prepare (double sampleRate)
     while (length < longLag + 1)
         length <<= 1;
 
-    history.assign (static_cast<size_t> (length), silenceDb);
+    history.assign (static_cast<size_t> (length), levelFloorDb);
     indexMask = length - 1;
     attackCoeff = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
     releaseCoeff = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
@@ -53,7 +54,7 @@ void SlopeDetector::push (double x) noexcept
 
     level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
 
-    const double levelDb = level > silentLevel ? std::max (std::log (level) * fastmath::dbPerNeper, silenceDb) : silenceDb;
+    const double levelDb = level > silentLevel ? std::max (std::log (level) * fastmath::dbPerNeper, levelFloorDb) : levelFloorDb;
 
     history[static_cast<size_t> (writeIndex)] = levelDb;
     shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
@@ -86,7 +87,7 @@ void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut,
     // Pass 3: the history and both slopes, in order.
     for (int i = 0; i < n; ++i)
     {
-        const double levelDb = weightedOut[i] != 0.0 ? std::max (longOut[i], silenceDb) : silenceDb;
+        const double levelDb = weightedOut[i] != 0.0 ? std::max (longOut[i], levelFloorDb) : levelFloorDb;
         history[static_cast<size_t> (writeIndex)] = levelDb;
         shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
         longSlope = (levelDb - history[static_cast<size_t> ((writeIndex - longLag) & indexMask)]) * longScale;
@@ -139,5 +140,5 @@ void SlopeDetector::reset() noexcept
     stepCount = 0;
     blockSum = 0.0;
     blockCount = 0;
-    std::fill (history.begin(), history.end(), silenceDb);
+    std::fill (history.begin(), history.end(), levelFloorDb);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/LevelMath.h"
 #include "dsp/NonFiniteScrub.h"
+#include "processor/ProcessorConstants.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -12,10 +13,8 @@ namespace
 constexpr double clockGapMs = 50.0;
 // An early block carries at most this lead into the next expectation.
 constexpr double clockMaxLeadMs = 250.0;
-constexpr int processorTimerId = 9;
 constexpr int processorTimerMs = 50;
 constexpr double grPublishSeconds = 0.05;
-constexpr float grReportCapDb = 35.0f;
 constexpr double settleRampSeconds = 0.002;
 constexpr double inputLevelSeconds = 0.3;
 constexpr double limiterHoldSeconds = 0.08;
@@ -55,7 +54,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         prepareDsp (fs, maxBlock);
 
         dspPrepared = true;
-        startTimer (processorTimerId, processorTimerMs);
+        startTimer (procconst::processorTimerId, processorTimerMs);
         smootherBank.prepare (fs);
         resetDsp();
     }
@@ -500,7 +499,7 @@ void PluginProcessor::publishGainReductionParameter (int numSamples)
     if (! (mirrors.bypass.load (std::memory_order_relaxed) > 0.5f) && mirrors.k47In.load (std::memory_order_relaxed) > 0.5f)
     {
         // The stabiliser's reduction plus the limiter's held reduction.
-        gr = juce::jlimit (0.0f, grReportCapDb, stabiliserGr + heldLimiterGr);
+        gr = juce::jlimit (0.0f, procconst::gainReductionCapDb, stabiliserGr + heldLimiterGr);
     }
 
     const float v = juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -gr / 20.0f));

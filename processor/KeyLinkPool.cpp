@@ -1,5 +1,9 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/DriftGenerator.h"
+#include "dsp/util/IntegerMath.h"
+#include "processor/ProcessorConstants.h"
+
 #include <cmath>
 
 namespace
@@ -11,21 +15,9 @@ constexpr juce::int64 maxCatchUpBlocks = InstanceLinkBus::numRecords - 1;
 // A peer counts as near while its timeline lies within this of ours (beyond two chunks).
 constexpr juce::int64 nearPeerSlack = 32768;
 constexpr int maxJoinLag = 64;
-constexpr float stabiliserHeadroomDb = 16.0f;
 constexpr float silentPower = 1.0e-20f;
 constexpr float quietLoudness = -130.0f;
 constexpr float maxForesightDb = 2.0f;
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-juce::int64 ceilDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    return -floorDiv (-a, b);
-}
 } // namespace
 
 //==============================================================================
@@ -80,7 +72,7 @@ int PluginProcessor::negotiateLookahead (juce::int64 p, int n, double fs) noexce
                 peer.pendingBlock = noPosition;
                 joinCompleted = true;
             }
-            else if (floorDiv (p, blockLength) - peer.pendingBlock > (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
+            else if (k4748dsp::floorDiv (p, blockLength) - peer.pendingBlock > (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
             {
                 peer.pendingBlock = noPosition;
             }
@@ -149,7 +141,7 @@ void PluginProcessor::detectJoiners (const LinkGroupSummary& summary, juce::int6
             || s.sampleRate.load (relaxed) != fs || joinSettle > 0 || s.appliedDelay.load (relaxed) != appliedLinkDelay || end == InstanceLinkBus::none)
             continue;
 
-        const auto lag = current - floorDiv (end - 1, blockLength);
+        const auto lag = current - k4748dsp::floorDiv (end - 1, blockLength);
         if (lag > h && lag <= maxJoinLag)
         {
             peer.pendingBlock = decided;
@@ -183,9 +175,9 @@ void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 
 
     float excess = 0.0f;
     if (s.anyGateOpen && s.sumPower > silentPower)
-        excess = juce::jmax (0.0f, 10.0f * std::log10 (s.sumPower) + stabiliserHeadroomDb - s.avgCeiling);
+        excess = juce::jmax (0.0f, 10.0f * std::log10 (s.sumPower) + procconst::stabiliserHeadroomDb - s.avgCeiling);
 
-    for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
+    for (juce::int64 pos = k4748dsp::ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
     {
         float target = 0.0f;
         if (s.anyGateOpen)
@@ -193,8 +185,7 @@ void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 
             // The phase is timeline time, so every member drifts alike.
             const double e = juce::jlimit (0.0f, 1.0f, s.avgEnergy);
             const double phase = juce::MathConstants<double>::twoPi * (double) pos / fs;
-            const double drift = (std::sin (0.17 * phase) + std::sin (0.11 * phase) + std::sin (0.23 * phase)) / 3.0
-                                 * (0.3 * e / 0.3 * (0.45 * e + 0.05));
+            const double drift = k4748dsp::driftDb (phase, DriftGenerator::depthAFor (e), DriftGenerator::depthBFor (e));
             target = juce::jmax (0.0f, (float) (drift + excess) + s.maxForesight);
         }
         groupGr = groupFollower.step (s.maxLimiterPeak, target);
@@ -219,7 +210,7 @@ void PluginProcessor::holdGroupBlock (juce::int64 a) noexcept
     const int b = groupFollower.stepLengthSamples();
     if (b < 1)
         return;
-    for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
+    for (juce::int64 pos = k4748dsp::ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
         storeGroupStep (pos / b);
     lastGroupBlock = a;
 }
@@ -262,7 +253,7 @@ void PluginProcessor::localMeterReset (LinkChunkState& state, juce::int64 p, int
 {
     if (! state.pooled)
         state.resetMeters = true;
-    else if (ceilDiv (p, blockLength) * blockLength < p + n)
+    else if (k4748dsp::ceilDiv (p, blockLength) * blockLength < p + n)
         state.meterReset = true;
     else
         meterResetRequested.store (true); // no block starts here: the next chunk carries it
@@ -315,7 +306,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
         joinSettle = juce::jmax (0, joinSettle - n);
 
         const int h = negotiateLookahead (p, n, fs);
-        const juce::int64 c = floorDiv (p, blockLength);
+        const juce::int64 c = k4748dsp::floorDiv (p, blockLength);
         const juce::int64 decided = c - h;
         const auto summary = linkBus->summarise (linkSlot, decided, fs);
         detectJoiners (summary, decided, c, h, fs);
@@ -470,7 +461,7 @@ void PluginProcessor::publishLinkBlocks (int n, float loudness, float limiterPea
     const juce::int64 p = timelinePosition;
     bool first = true;
     // Blocks before the timeline's start are never published.
-    for (auto b = juce::jmax ((juce::int64) 0, ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
+    for (auto b = juce::jmax ((juce::int64) 0, k4748dsp::ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
     {
         own.sampleRate.store (currentSampleRate, relaxed);
         own.chunkLength.store (n, relaxed);

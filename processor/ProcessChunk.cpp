@@ -3,6 +3,8 @@
 #include "dsp/FastMath.h"
 #include "dsp/LevelMath.h"
 #include "dsp/NonFiniteScrub.h"
+#include "dsp/util/IntegerMath.h"
+#include "processor/ProcessorConstants.h"
 
 #include <cmath>
 #include <xmmintrin.h>
@@ -13,8 +15,8 @@ constexpr double idleThreshold = 1.0e-5;
 constexpr double unityTolerance = 1.0e-6;
 constexpr float limiterActiveDb = 1.5f;
 constexpr int foresightBlock = 512;
-constexpr float stabiliserHeadroomDb = 16.0f;
-constexpr float silenceDb = -60.0f;
+// The fast level at or above which the programme counts as playing.
+constexpr float programmePresentDb = -60.0f;
 constexpr float maxTransient = 2.0f;
 constexpr double grFadeSeconds = 0.2;
 constexpr float grApplyThreshold = 0.001f;
@@ -29,17 +31,6 @@ public:
 private:
     unsigned int saved;
 };
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-int floorMod256 (juce::int64 b) noexcept
-{
-    return (int) (((b % 256) + 256) % 256);
-}
 } // namespace
 
 void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
@@ -430,7 +421,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
         slopeDetector.clearBlockMean();
     blockAccumulatorExpected = timelineValid ? timelinePosition + n : std::numeric_limits<juce::int64>::min();
 
-    juce::int64 blockIndex = timelineValid ? floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
+    juce::int64 blockIndex = timelineValid ? k4748dsp::floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
     juce::int64 nextBoundary = timelineValid ? (blockIndex * foresightBlock - timelinePosition) * Oversampler::factor : N;
 
     const float fadeStep = (float) (1.0 / (fs * grFadeSeconds * Oversampler::factor));
@@ -457,7 +448,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
         if (link.positionRepeated && groupReadPos != std::numeric_limits<juce::int64>::min())
             r = groupReadPos;
         groupReadPos = r + N;
-        groupStep = floorDiv (r, stepLength8x);
+        groupStep = k4748dsp::floorDiv (r, stepLength8x);
         groupOffset = r - groupStep * stepLength8x;
         groupA = groupGainAt (groupStep - 1);
         groupB = groupGainAt (groupStep);
@@ -468,7 +459,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     {
         if (i == nextBoundary)
         {
-            foresightRing[(size_t) floorMod256 (blockIndex)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
             ++blockIndex;
             nextBoundary += foresightBlock * Oversampler::factor;
         }
@@ -490,10 +481,10 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             const float transient = juce::jmin (slopeDetector.takeStepMean (foresight), maxTransient);
 
             float target = 0.0f;
-            if (fast >= silenceDb)
+            if (fast >= programmePresentDb)
             {
                 const float drift = driftGenerator.next (0.0f, stepSeconds);
-                target = juce::jmax (0.0f, juce::jmax (0.0f, loud + stabiliserHeadroomDb - ceiling) + drift + transient);
+                target = juce::jmax (0.0f, juce::jmax (0.0f, loud + procconst::stabiliserHeadroomDb - ceiling) + drift + transient);
             }
             previousStepGr = stepGr;
             stepGr = sustainFollower.step (fastGr, target);
@@ -542,7 +533,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
 
     loudnessFollower.process (chunk, followerFrom, n - followerFrom);
     lastAppliedGr = e;
-    publishLinkBlocks (n, loudnessFollower.loudnessLufs(), limiterPeak, composure, ceiling, loudnessFollower.fastLevelDb() >= silenceDb, link);
+    publishLinkBlocks (n, loudnessFollower.loudnessLufs(), limiterPeak, composure, ceiling, loudnessFollower.fastLevelDb() >= programmePresentDb, link);
 
     if (! pooled && linkDelay <= 0)
         e = stepGr;
