@@ -1,9 +1,9 @@
-#include "dsp/Clipper.h"
-#include "dsp/LoudnessFollower.h"
-#include "dsp/PeakDetector.h"
-#include "dsp/SlopeDetector.h"
-#include "dsp/SoftKneeGainComputer.h"
-#include "dsp/SustainFollower.h"
+#include "dsp/clipper/Clipper.h"
+#include "dsp/stabiliser/LoudnessFollower.h"
+#include "dsp/stabiliser/PeakDetector.h"
+#include "dsp/stabiliser/SlopeDetector.h"
+#include "dsp/stabiliser/SoftKneeGainComputer.h"
+#include "dsp/stabiliser/SustainFollower.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "dsp/GatedLoudness.h"
-#include "dsp/LoudnessMeter.h"
-#include "dsp/LoudnessRange.h"
-#include "dsp/ReadoutMeter.h"
+#include "dsp/meters/GatedLoudness.h"
+#include "dsp/meters/LoudnessMeter.h"
+#include "dsp/meters/LoudnessRange.h"
+#include "dsp/meters/ReadoutMeter.h"
 
 #include <benchmark/benchmark.h>
 

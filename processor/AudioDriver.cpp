@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/LevelMath.h"
-#include "dsp/NonFiniteScrub.h"
+#include "dsp/util/LevelMath.h"
+#include "dsp/util/NonFiniteScrub.h"
 #include "processor/ProcessorConstants.h"
 #include "platform/Platform.h"
 

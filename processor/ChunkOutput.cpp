@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/LevelMath.h"
+#include "dsp/util/LevelMath.h"
 
 #include <cmath>
 

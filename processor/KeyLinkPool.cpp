@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/DriftGenerator.h"
+#include "dsp/stabiliser/DriftGenerator.h"
 #include "dsp/util/IntegerMath.h"
 #include "processor/ProcessorConstants.h"
 

@@ -1,8 +1,8 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/FastMath.h"
-#include "dsp/LevelMath.h"
-#include "dsp/NonFiniteScrub.h"
+#include "dsp/util/FastMath.h"
+#include "dsp/util/LevelMath.h"
+#include "dsp/util/NonFiniteScrub.h"
 #include "dsp/util/IntegerMath.h"
 #include "processor/ProcessorConstants.h"
 

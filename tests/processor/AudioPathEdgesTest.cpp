@@ -1,4 +1,4 @@
-#include "dsp/Oversampler.h"
+#include "dsp/oversampling/Oversampler.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "dsp/Oversampler.h"
+#include "dsp/oversampling/Oversampler.h"
 #include "platform/Platform.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"

@@ -1,7 +1,7 @@
 // The processor's "All" meter reset and the readout reset, wherever they land in a 100 ms block:
 // the output's integrated loudness afterwards is that of a fresh meter fed only what came after.
-#include "dsp/LoudnessMeter.h"
-#include "dsp/ReadoutMeter.h"
+#include "dsp/meters/LoudnessMeter.h"
+#include "dsp/meters/ReadoutMeter.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
