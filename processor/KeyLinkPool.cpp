@@ -9,9 +9,9 @@
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr int blockLength = InstanceLinkBus::blockLength;
+constexpr int blockLength = k4748dsp::InstanceLinkBus::blockLength;
 // Catch-up after adopting a leader never reaches further back than the record ring.
-constexpr juce::int64 maxCatchUpBlocks = InstanceLinkBus::numRecords - 1;
+constexpr juce::int64 maxCatchUpBlocks = k4748dsp::InstanceLinkBus::numRecords - 1;
 // A peer counts as near while its timeline lies within this of ours (beyond two chunks).
 constexpr juce::int64 nearPeerSlack = 32768;
 constexpr int maxJoinLag = 64;
@@ -42,14 +42,14 @@ int PluginProcessor::negotiateLookahead (juce::int64 p, int n, double fs) noexce
 
     int result = e;
     bool joinCompleted = false;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
         auto& peer = peers[(size_t) i];
         const auto& s = linkBus->slot (i);
         const auto end = s.timelineEnd.load (relaxed);
-        if (s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs || end == InstanceLinkBus::none)
+        if (s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs || end == k4748dsp::InstanceLinkBus::none)
         {
             peer = PeerState {};
             continue;
@@ -122,10 +122,10 @@ int PluginProcessor::negotiateLookahead (juce::int64 p, int n, double fs) noexce
     return result;
 }
 
-void PluginProcessor::detectJoiners (const LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept
+void PluginProcessor::detectJoiners (const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept
 {
     bool pending = false;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
@@ -138,7 +138,7 @@ void PluginProcessor::detectJoiners (const LinkGroupSummary& summary, juce::int6
         const auto& s = linkBus->slot (i);
         const auto end = s.timelineEnd.load (relaxed);
         if ((summary.memberMask & ((std::uint64_t) 1 << i)) != 0 || s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0
-            || s.sampleRate.load (relaxed) != fs || joinSettle > 0 || s.appliedDelay.load (relaxed) != appliedLinkDelay || end == InstanceLinkBus::none)
+            || s.sampleRate.load (relaxed) != fs || joinSettle > 0 || s.appliedDelay.load (relaxed) != appliedLinkDelay || end == k4748dsp::InstanceLinkBus::none)
             continue;
 
         const auto lag = current - k4748dsp::floorDiv (end - 1, blockLength);
@@ -165,7 +165,7 @@ void PluginProcessor::detectJoiners (const LinkGroupSummary& summary, juce::int6
 }
 
 //==============================================================================
-void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 a, double fs) noexcept
+void PluginProcessor::computeGroupBlock (const k4748dsp::LinkGroupSummary& s, juce::int64 a, double fs) noexcept
 {
     const int b = groupFollower.stepLengthSamples();
     if (b < 1 || fs <= 0.0)
@@ -185,7 +185,7 @@ void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 
             // The phase is timeline time, so every member drifts alike.
             const double e = juce::jlimit (0.0f, 1.0f, s.avgEnergy);
             const double phase = juce::MathConstants<double>::twoPi * (double) pos / fs;
-            const double drift = k4748dsp::driftDb (phase, DriftGenerator::depthAFor (e), DriftGenerator::depthBFor (e));
+            const double drift = k4748dsp::driftDb (phase, k4748dsp::DriftGenerator::depthAFor (e), k4748dsp::DriftGenerator::depthBFor (e));
             target = juce::jmax (0.0f, (float) (drift + excess) + s.maxForesight);
         }
         groupGr = groupFollower.step (s.maxLimiterPeak, target);
@@ -233,9 +233,9 @@ void PluginProcessor::resetGroupLoudness() noexcept
     groupMaxShown.exchange (-140.0f);
 }
 
-void PluginProcessor::poolGroupLoudness (const LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept
+void PluginProcessor::poolGroupLoudness (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept
 {
-    GroupLoudnessPool::Timing timing;
+    k4748dsp::GroupLoudnessPool::Timing timing;
     timing.block100ms = linkMeterFeed.block100ms;
     timing.blockSize = blockSizeShared.load (relaxed);
     timing.appliedLinkDelay = appliedLinkDelay;
@@ -293,7 +293,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
         if (p != previousChunkStart && p != previousChunkEnd)
         {
             linkBus->clearRecords (linkSlot);
-            own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+            own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
             own.discontinuities.fetch_add (1, relaxed);
             groupSynced = false;
             peers.fill (PeerState {});
@@ -392,7 +392,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
         if (linkSlot >= 0)
         {
             auto& own = linkBus->slot (linkSlot);
-            own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+            own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
             own.forcedLookahead.store (0, relaxed);
         }
         if (meterResetRequested.exchange (false))
@@ -442,11 +442,11 @@ void PluginProcessor::publishLinkBlocks (int n, float loudness, float limiterPea
     if (! state.active)
         return;
 
-    LinkBlockPayload payload;
+    k4748dsp::LinkBlockPayload payload;
     payload.power = loudness > quietLoudness ? std::pow (10.0f, loudness * 0.1f) : 0.0f;
     payload.limiterPeak = limiterPeak;
     payload.composure = composure;
-    payload.energy = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::energy) / 100.0f);
+    payload.energy = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::energy) / 100.0f);
     payload.ceiling = ceiling;
     payload.gateOpen = gateOpen;
     payload.groupLevel = linkMeterFeed.trimmedPeakDb > -140.0f ? linkMeterFeed.trimmedPeakDb : -140.0f;
@@ -465,7 +465,7 @@ void PluginProcessor::publishLinkBlocks (int n, float loudness, float limiterPea
     {
         own.sampleRate.store (currentSampleRate, relaxed);
         own.chunkLength.store (n, relaxed);
-        payload.foresight = juce::jmin (maxForesightDb, foresightRing[(size_t) InstanceLinkBus::recordIndex (b)]);
+        payload.foresight = juce::jmin (maxForesightDb, foresightRing[(size_t) k4748dsp::InstanceLinkBus::recordIndex (b)]);
         payload.meterReset = first && state.meterReset;
         first = false;
         linkBus->writeRecord (linkSlot, b, payload);
@@ -489,7 +489,7 @@ void PluginProcessor::refreshLinkSlotState() noexcept
     bool mismatch = false;
     if (on)
     {
-        for (int i = 0; i < InstanceLinkBus::numSlots && ! mismatch; ++i)
+        for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots && ! mismatch; ++i)
         {
             if (i == linkSlot)
                 continue;
@@ -508,7 +508,7 @@ void PluginProcessor::withdrawLinkTimeline() noexcept
     if (linkSlot >= 0)
     {
         auto& own = linkBus->slot (linkSlot);
-        own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+        own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
         own.forcedLookahead.store (0, relaxed);
     }
 }

@@ -8,6 +8,9 @@
 #include <limits>
 #include <numbers>
 
+namespace k4748dsp
+{
+
 namespace
 {
 struct FlavourConstants
@@ -527,3 +530,5 @@ void Clipper::processChannel (ChannelState& s,
     clippedCount += clipped;
     peak = channelPeak;
 }
+
+} // namespace k4748dsp

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace k4748dsp
+{
+
 // Engine K48: an A/D-style clipper at the 8x rate. Drive, a dynamic stage that
 // engages only near full scale, the flavour's saturation curve and its ceiling.
 class Clipper
@@ -138,3 +141,5 @@ private:
     std::vector<int> clippedChannels;
     Stats statistics;
 };
+
+} // namespace k4748dsp

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace k4748dsp
+{
+
 void GroupLoudnessPool::reset() noexcept
 {
     accumulator.reset();
@@ -69,3 +72,5 @@ bool GroupLoudnessPool::pool (
     }
     return meterReset;
 }
+
+} // namespace k4748dsp

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <limits>
 
+namespace k4748dsp
+{
+
 /** The loudness of a link group as if its members were one programme: every member's 100 ms
     output power, summed block by block from the bus, through a LoudnessAccumulator. */
 class GroupLoudnessPool
@@ -50,3 +53,5 @@ private:
     bool restartPending = true;
     float maxLevelDb = -140.0f;
 };
+
+} // namespace k4748dsp

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <thread>
 
+namespace k4748dsp
+{
+
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -284,3 +287,5 @@ LinkGroupSummary InstanceLinkBus::summarise (int own, std::int64_t a, double fs)
     }
     return s;
 }
+
+} // namespace k4748dsp

@@ -7,6 +7,9 @@
 #include <limits>
 #include <memory>
 
+namespace k4748dsp
+{
+
 // Leader state of a group follower, as a joining instance adopts it.
 using LinkLeaderState = SustainFollower::Motion;
 
@@ -148,3 +151,5 @@ public:
 private:
     Slot slots[numSlots];
 };
+
+} // namespace k4748dsp

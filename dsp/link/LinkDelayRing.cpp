@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace k4748dsp
+{
+
 void LinkDelayRing::prepare (int channels, int length)
 {
     ring.setSize (std::max (1, channels), std::max (1, length));
@@ -70,3 +73,5 @@ void LinkDelayRing::advance (Clock& clock, int numSamples, int ringLength) noexc
     if (clock.restartCount >= (std::int64_t) clock.delay + fadeLength)
         clock.fadePending = false;
 }
+
+} // namespace k4748dsp

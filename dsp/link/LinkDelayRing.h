@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace k4748dsp
+{
+
 /** One ring of the link delay at 8x. Every ring of an instance shares one write position and
     one restart clock (oversampled samples since the delay restarted): after a restart the
     output is silent for the whole delay, then fades in linearly over fadeLength samples. */
@@ -40,3 +43,5 @@ public:
 private:
     juce::AudioBuffer<double> ring;
 };
+
+} // namespace k4748dsp

@@ -1,5 +1,8 @@
 #include "dsp/meters/ChannelRoleMap.h"
 
+namespace k4748dsp
+{
+
 namespace
 {
 using CT = juce::AudioChannelSet::ChannelType;
@@ -154,3 +157,5 @@ void foldToMeterChannels (const juce::AudioBuffer<double>& source,
     add (outL, SpeakerRoles::Lw, minus3dB);
     add (outR, SpeakerRoles::Rw, minus3dB);
 }
+
+} // namespace k4748dsp

@@ -5,6 +5,9 @@
 #include <array>
 #include <vector>
 
+namespace k4748dsp
+{
+
 /** Which channels of the main bus are LFE channels and which are not. */
 struct ChannelRoleMap
 {
@@ -56,3 +59,5 @@ void foldToMeterChannels (const juce::AudioBuffer<double>& source,
                           juce::AudioBuffer<double>& target,
                           const SpeakerRoles& roles,
                           int numSamples) noexcept;
+
+} // namespace k4748dsp

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace k4748dsp
+{
+
 void GainReductionHold::prepare (double sampleRate) noexcept
 {
     holdLength = static_cast<int> (std::lround (sampleRate * holdSeconds));
@@ -40,3 +43,5 @@ float GainReductionHold::update (float gainReductionDb, int n) noexcept
     }
     return position;
 }
+
+} // namespace k4748dsp

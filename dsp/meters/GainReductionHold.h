@@ -1,5 +1,8 @@
 #pragma once
 
+namespace k4748dsp
+{
+
 // The held fast gain-reduction readout: a new maximum is held for 500 ms, then falls at
 // 20 dB per second, never below the current value.
 class GainReductionHold
@@ -22,3 +25,5 @@ private:
     int holdLength = 24000;
     float releasePerSample = 20.0f / 48000.0f;
 };
+
+} // namespace k4748dsp

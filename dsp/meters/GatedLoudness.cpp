@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace k4748dsp
+{
+
 void GatedLoudness::prepare()
 {
     histogram.prepare (absoluteGateLufs, binWidthLu, binCount);
@@ -70,3 +73,5 @@ double GatedLoudness::integrated() const noexcept
     }
     return gatedCount > 0.0 ? metermath::powerToLufs (gatedPower / gatedCount) : metermath::meterFloorDb;
 }
+
+} // namespace k4748dsp

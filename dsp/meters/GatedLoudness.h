@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace k4748dsp
+{
+
 // Integrated loudness of BS.1770 over any length of programme in fixed memory: the 400 ms
 // gating blocks above the absolute gate are counted in 0.01 LU bins with their powers summed.
 // The relative gate comes from the exact total; every bin wholly above it adds its exact power,
@@ -39,3 +42,5 @@ private:
     std::vector<double> leastPower, greatestPower; // per bin, valid while the bin is not empty
     std::atomic<std::int64_t> count{0};
 };
+
+} // namespace k4748dsp

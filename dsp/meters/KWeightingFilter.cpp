@@ -3,6 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace k4748dsp
+{
+
 namespace
 {
 constexpr double publishedRate = 48000.0;
@@ -74,3 +77,5 @@ void KWeightingFilter::reset() noexcept
     shelf.s1 = shelf.s2 = 0.0;
     highPass.s1 = highPass.s2 = 0.0;
 }
+
+} // namespace k4748dsp

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace k4748dsp
+{
+
 // The loudness pre-filter of ITU-R BS.1770 for one channel: a high shelf
 // followed by a high-pass, both in transposed direct form II.
 class KWeightingFilter
@@ -45,3 +48,5 @@ private:
     Stage shelf;
     Stage highPass;
 };
+
+} // namespace k4748dsp

@@ -2,6 +2,9 @@
 
 #include "dsp/meters/MeterMath.h"
 
+namespace k4748dsp
+{
+
 namespace
 {
 constexpr double rangeBinWidthLu = 0.01;
@@ -58,3 +61,5 @@ void LoudnessAccumulator::push (double x) noexcept
         }
     }
 }
+
+} // namespace k4748dsp

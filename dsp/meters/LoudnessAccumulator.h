@@ -5,6 +5,9 @@
 
 #include <array>
 
+namespace k4748dsp
+{
+
 /** Gated loudness of a stream of 100 ms block powers: the integrated loudness of its 400 ms
     blocks (one every 100 ms) and the loudness range of its 3 s short-term values (one every
     second), both gated in the power domain. Push never allocates and never sorts. */
@@ -35,3 +38,5 @@ private:
     float integratedLufs = -140.0f;
     float rangeLu = 0.0f;
 };
+
+} // namespace k4748dsp

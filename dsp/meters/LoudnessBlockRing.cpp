@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace k4748dsp
+{
+
 void LoudnessBlockRing::setBlockLength (int samplesPerBlock) noexcept
 {
     blockLength = std::max (1, samplesPerBlock);
@@ -36,3 +39,5 @@ double LoudnessBlockRing::meanOfLast (int n) const noexcept
         total += ring[static_cast<size_t> ((writeIndex - k + ringLength) % ringLength)];
     return total / static_cast<double> (n);
 }
+
+} // namespace k4748dsp

@@ -2,6 +2,9 @@
 
 #include <array>
 
+namespace k4748dsp
+{
+
 // Collects per-sample channel power into 100 ms blocks and keeps the last 30 block powers,
 // enough for the 400 ms and 3 s windows.
 class LoudnessBlockRing
@@ -46,3 +49,5 @@ private:
     int count = 0;
     double sum = 0.0;
 };
+
+} // namespace k4748dsp

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 void LoudnessHistogram::prepare (double lowestLufs, double binWidthLu, int binCount)
 {
     lowest = lowestLufs;
@@ -138,3 +141,5 @@ double LoudnessHistogram::interpolatedPercentile (int firstBin, double q) const 
     const double high = valueAtRank (firstBin, std::min (below + 1, n - 1));
     return low * (1.0 - fraction) + high * fraction;
 }
+
+} // namespace k4748dsp

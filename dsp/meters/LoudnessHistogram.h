@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace k4748dsp
+{
+
 // Loudness values counted in fixed bins, with the power of each bin summed: gives gated
 // means and percentiles in time independent of how many values were counted, with no
 // history kept and nothing to sort. Bins are also summed in groups, so a sum over many bins
@@ -66,3 +69,5 @@ private:
     int lowestUsed = 0;
     int highestUsed = -1;
 };
+
+} // namespace k4748dsp

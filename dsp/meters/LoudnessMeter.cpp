@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+namespace k4748dsp
+{
+
 namespace
 {
 // The fold-down's L, R, C, Ls and Rs (its channel 3 is the LFE), with their BS.1770 weights.
@@ -551,3 +554,5 @@ float LoudnessMeter::getPeakToLoudness() const noexcept
         return 0.0f;
     return peak - loudness;
 }
+
+} // namespace k4748dsp

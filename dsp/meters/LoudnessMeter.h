@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace k4748dsp
+{
+
 // The meter bank of engine K47 and the loudness panel: BS.1770 loudness of input and output,
 // the output's loudness range, peaks, correlation, the gain-reduction readouts and the loudness
 // match. The audio thread measures; any other thread reads the published values, resets single
@@ -241,3 +244,5 @@ private:
     StereoCorrelation correlator;
     std::atomic<float> correlation{1.0f};
 };
+
+} // namespace k4748dsp

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 void LoudnessRange::prepare (double binWidthLu, int binCount, Percentiles style)
 {
     histogram.prepare (absoluteGateLufs, binWidthLu, binCount);
@@ -48,3 +51,5 @@ double LoudnessRange::compute() const noexcept
     }
     return std::max (0.0, high - low);
 }
+
+} // namespace k4748dsp

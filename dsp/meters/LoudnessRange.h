@@ -2,6 +2,9 @@
 
 #include "dsp/meters/LoudnessHistogram.h"
 
+namespace k4748dsp
+{
+
 // Loudness range of EBU Tech 3342 from short-term loudness values: absolute gate at -70 LUFS,
 // relative gate 20 LU below the power mean of what passed, then the spread between the 10th
 // and the 95th percentile. Values are counted in a histogram, so the range costs the same
@@ -38,3 +41,5 @@ private:
     LoudnessHistogram histogram;
     Percentiles percentiles = Percentiles::interpolated;
 };
+
+} // namespace k4748dsp

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace k4748dsp
+{
+
 MeterChannels MeterChannels::fromRoles (const ChannelRoleMap& roleMap, const SpeakerRoles& roles)
 {
     const auto holds = [&roles] (int channel, SpeakerRoles::Role first, SpeakerRoles::Role last)
@@ -38,3 +41,5 @@ MeterChannels MeterChannels::plain (int count)
     }
     return channels;
 }
+
+} // namespace k4748dsp

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace k4748dsp
+{
+
 struct ChannelRoleMap;
 struct SpeakerRoles;
 
@@ -35,3 +38,5 @@ struct MeterChannels
     /** The weight of measured entry i, 1 when none is given. */
     double weightOf (std::size_t i) const noexcept { return i < weights.size() ? weights[i] : 1.0; }
 };
+
+} // namespace k4748dsp

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 // Level conventions shared by the meters.
 namespace metermath
 {
@@ -71,3 +74,5 @@ inline double blockPeak (const double* samples, int n) noexcept
 }
 
 } // namespace metermath
+
+} // namespace k4748dsp

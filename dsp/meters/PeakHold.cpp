@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 void PeakHold::update (double x, int n, int holdSamples, double release) noexcept
 {
     if (x >= value)
@@ -32,3 +35,5 @@ void PeakHold::updateSmoothed (double x, int n, double attack, int holdSamples, 
         update (x, n, holdSamples, release);
     }
 }
+
+} // namespace k4748dsp

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace k4748dsp
+{
+
 // A held peak with timed release, for the readout panel's peak and clip-depth readouts.
 struct PeakHold
 {
@@ -18,3 +21,5 @@ struct PeakHold
     /** As update, but a rise is approached with the attack coefficient per sample. */
     void updateSmoothed (double x, int n, double attack, int holdSamples, double release) noexcept;
 };
+
+} // namespace k4748dsp

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+namespace k4748dsp
+{
+
 namespace
 {
 constexpr double loudnessOffset = 0.691;
@@ -336,3 +339,5 @@ void ReadoutMeter::resetMatch() noexcept
     matchGain.store (0.0f, std::memory_order_relaxed);
     referenceDifference.store (0.0f, std::memory_order_relaxed);
 }
+
+} // namespace k4748dsp

@@ -15,6 +15,9 @@
 #include <atomic>
 #include <vector>
 
+namespace k4748dsp
+{
+
 // What the second engine's readout panel shows: the clipper's input peak and clip depth with
 // holds, the share of clipped samples overall and per channel group, the LFE peak, the output
 // true peak with hold and maximum, and gated loudness of engine K48's input and output (integrated,
@@ -133,3 +136,5 @@ private:
     std::atomic<bool> matchUnavailable { false };
     std::atomic<bool> resetRequested { false };
 };
+
+} // namespace k4748dsp

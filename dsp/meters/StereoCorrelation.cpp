@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 namespace
 {
 // Below this variance (a sum of squares over the window) a channel counts as silent.
@@ -68,3 +71,5 @@ float StereoCorrelation::evaluate() const noexcept
     const double r = (total.ab - total.a * total.b / total.n) / std::sqrt (va * vb);
     return static_cast<float> (std::clamp (r, -1.0, 1.0));
 }
+
+} // namespace k4748dsp

@@ -2,6 +2,9 @@
 
 #include <array>
 
+namespace k4748dsp
+{
+
 // Correlation of two channels over the last second. The window is kept as ten 100 ms segments
 // of sums, so nothing is ever subtracted from a running sum: a burst of huge samples leaves no
 // residue once it has left the window.
@@ -42,3 +45,5 @@ private:
     int writeIndex = 0;
     float correlation = 1.0f;
 };
+
+} // namespace k4748dsp

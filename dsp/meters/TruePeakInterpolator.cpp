@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace k4748dsp
+{
+
 // Sanitizer runtimes are not ready when the loader runs a clone's resolver: one build there.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
  #define TIDEWELL_AVX2_CLONES
@@ -193,3 +196,5 @@ TIDEWELL_AVX2_CLONES void
             push (x[start + i]);
     }
 }
+
+} // namespace k4748dsp

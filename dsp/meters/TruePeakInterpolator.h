@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 
+namespace k4748dsp
+{
+
 // One channel's inter-sample peak finder: a 32-tap Kaiser-windowed sinc evaluated at the seven
 // fractions k/8 between two samples, which with the sample itself is 8x oversampling.
 class TruePeakInterpolator
@@ -46,3 +49,5 @@ private:
     int index = 0;
     int warmUp = warmUpSamples;
 };
+
+} // namespace k4748dsp

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+namespace k4748dsp
+{
+
 #if defined(__x86_64__) && defined(__GNUC__)
     #include <immintrin.h>
     #define TIDEWELL_HALFBAND_X86 1
@@ -362,3 +365,5 @@ void HalfBandFilter::decimate (const double* const* input, int numSamples, doubl
         }
     }
 }
+
+} // namespace k4748dsp

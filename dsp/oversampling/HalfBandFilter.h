@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace k4748dsp
+{
+
 /** One 2x step of the oversampler: an FIR low-pass run in polyphase form, with
     separate histories for the upward (interpolating) and downward (decimating) use.
 
@@ -66,3 +69,5 @@ private:
     int numChannels = 0;
     Kernel kernel = bestKernel();
 };
+
+} // namespace k4748dsp

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace k4748dsp
+{
+
 Oversampler::Oversampler()
 {
     setTables (oversamplercoefficients::table.data());
@@ -70,3 +73,5 @@ void Oversampler::processDown (juce::AudioBuffer<double>& output, int numSamples
     stages[1].decimate (buffer4x.getArrayOfReadPointers(), 4 * numSamples, buffer2x.getArrayOfWritePointers(), channels);
     stages[0].decimate (buffer2x.getArrayOfReadPointers(), 2 * numSamples, output.getArrayOfWritePointers(), channels);
 }
+
+} // namespace k4748dsp

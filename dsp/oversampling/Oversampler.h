@@ -6,6 +6,9 @@
 
 #include <array>
 
+namespace k4748dsp
+{
+
 /** Raises a multichannel block by 8 through three 2x stages and brings it back down.
 
     The round trip delays the signal by about 3.336 base-rate samples, reported as 3.
@@ -60,3 +63,5 @@ private:
     int numChannels = 0;
     int maxBlockSize = 0;
 };
+
+} // namespace k4748dsp

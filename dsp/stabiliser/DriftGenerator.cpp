@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace k4748dsp
+{
+
 namespace
 {
 constexpr double frequencyA = 0.17;
@@ -30,11 +33,13 @@ float DriftGenerator::next (float base, double dt) noexcept
         phase = std::fmod (phase + dt, commonPeriodSeconds);
 
     constexpr double twoPi = 2.0 * std::numbers::pi;
-    return base + static_cast<float> (k4748dsp::driftDb (twoPi * phase, depthAValue, depthBValue));
+    return base + static_cast<float> (driftDb (twoPi * phase, depthAValue, depthBValue));
 }
 
-double k4748dsp::driftDb (double twoPiSeconds, double depthA, double depthB) noexcept
+double driftDb (double twoPiSeconds, double depthA, double depthB) noexcept
 {
     return (std::sin (twoPiSeconds * frequencyA) + std::sin (twoPiSeconds * frequencyB) + std::sin (twoPiSeconds * frequencyC)) / 3.0
            * (depthB / depthBScale * depthA);
 }
+
+} // namespace k4748dsp

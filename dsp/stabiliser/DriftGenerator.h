@@ -2,9 +2,9 @@
 
 namespace k4748dsp
 {
+
 /** The drift in dB at phase twoPi * t seconds: three sines, scaled by both depths. */
 double driftDb (double twoPiSeconds, double depthA, double depthB) noexcept;
-} // namespace k4748dsp
 
 // A slow drift of three sines added to the sustained target, scaled by Energy.
 class DriftGenerator
@@ -30,3 +30,5 @@ private:
     double depthBValue = 0.15;
     double phase = 0.0;
 };
+
+} // namespace k4748dsp

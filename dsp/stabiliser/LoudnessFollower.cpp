@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 namespace
 {
 constexpr double fastSeconds = 0.05;
@@ -173,3 +176,5 @@ void LoudnessFollower::reset() noexcept
     targetTau = 1.0;
     tauCoeff = sampleRate > 0.0 ? 1.0 - std::exp (-1.0 / sampleRate) : 1.0;
 }
+
+} // namespace k4748dsp

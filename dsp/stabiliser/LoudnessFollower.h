@@ -8,6 +8,9 @@
 #include <limits>
 #include <vector>
 
+namespace k4748dsp
+{
+
 // K-weighted loudness sensor of the stabiliser. Its time constant (the sky
 // tau, 0.3 .. 3 s) adapts to the level's slope; a raw 50 ms power follows too.
 class LoudnessFollower
@@ -66,3 +69,5 @@ private:
     // NaN while no value waits: the message thread's tau reaches the audio thread only through here.
     std::atomic<float> pendingTau{std::numeric_limits<float>::quiet_NaN()};
 };
+
+} // namespace k4748dsp

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 namespace
 {
 constexpr double attackSeconds = 10.0e-6;
@@ -208,3 +211,5 @@ void PeakDetector::reset() noexcept
     state = 0.0;
     peakGr = 0.0f;
 }
+
+} // namespace k4748dsp

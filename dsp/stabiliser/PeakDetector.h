@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace k4748dsp
+{
+
 // Level detector and gain of the look-ahead peak limiter at the 8x rate:
 // a soft-knee overshoot above a Grip-dependent threshold, smoothed with a
 // fast attack and a Grip-dependent release, applied in place.
@@ -61,3 +64,5 @@ private:
     double lowerEdgeLinear = 0.0;
     double kneeHalfInverse = 1.0 / 6.0; // 1 / (2 W)
 };
+
+} // namespace k4748dsp

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace k4748dsp
+{
+
 namespace
 {
 // The detector's level history never reads below this.
@@ -142,3 +145,5 @@ void SlopeDetector::reset() noexcept
     blockCount = 0;
     std::fill (history.begin(), history.end(), levelFloorDb);
 }
+
+} // namespace k4748dsp

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+namespace k4748dsp
+{
+
 // Measures how fast the 8x peak level rises, over 50 us and over 5 ms, and
 // accumulates the weighted rise for the per-step and per-block means.
 class SlopeDetector
@@ -70,3 +73,5 @@ private:
     double blockSum = 0.0;
     int blockCount = 0;
 };
+
+} // namespace k4748dsp

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+namespace k4748dsp
+{
+
 void SoftKneeGainComputer::setThresholdDb (float newThreshold) noexcept
 {
     if (std::isnan (newThreshold))
@@ -107,3 +110,5 @@ void SoftKneeGainComputer::process (juce::AudioBuffer<double>& buffer, int numSa
     peakGr =
         std::max (peakGr, static_cast<float> (std::min (runningMax, static_cast<double> (std::numeric_limits<float>::max()))));
 }
+
+} // namespace k4748dsp

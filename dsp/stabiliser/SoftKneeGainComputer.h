@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace k4748dsp
+{
+
 // The final ceiling stage: an instantaneous soft-knee gain at the threshold,
 // applied sample by sample to every channel.
 class SoftKneeGainComputer
@@ -43,3 +46,5 @@ private:
     double thresholdLinear = 0.8912509381337456;
     double muteEdgeLinear = 0.0; // above this the gain is exactly 0
 };
+
+} // namespace k4748dsp

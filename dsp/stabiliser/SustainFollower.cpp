@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace k4748dsp
+{
+
 namespace
 {
 // Inputs beyond this are taken as this: a non-finite input must not reach the state.
@@ -99,3 +102,5 @@ void SustainFollower::setMotion (const Motion& m) noexcept
     glideEnd = sanitiseDb (m.glideEnd);
     glideCount = std::clamp (m.glideCount, 0, glideSteps);
 }
+
+} // namespace k4748dsp

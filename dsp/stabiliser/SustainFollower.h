@@ -1,5 +1,8 @@
 #pragma once
 
+namespace k4748dsp
+{
+
 // Second-order (mass, spring, damper) follower stepped once per millisecond:
 // turns the sustained gain-reduction target into a smooth gain reduction.
 // A jump of more than 3 dB is crossed by a linear glide instead.
@@ -59,3 +62,5 @@ private:
     float glideEnd = 0.0f;
     int glideCount = 0;
 };
+
+} // namespace k4748dsp

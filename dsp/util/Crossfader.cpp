@@ -1,5 +1,8 @@
 #include "dsp/util/Crossfader.h"
 
+namespace k4748dsp
+{
+
 void Crossfader::mix (juce::AudioBuffer<double>& buffer, int n, int channels, double from, double to) const noexcept
 {
     if (from >= 1.0 && to >= 1.0)
@@ -23,3 +26,5 @@ void Crossfader::mix (juce::AudioBuffer<double>& buffer, int n, int channels, do
         }
     }
 }
+
+} // namespace k4748dsp

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace k4748dsp
+{
+
 /** The dry side of an engine In or output transition: a stored dry copy that the
     processed signal fades against. Whoever fills the copy keeps it current. */
 class Crossfader
@@ -23,3 +26,5 @@ public:
 private:
     juce::AudioBuffer<double> dry;
 };
+
+} // namespace k4748dsp

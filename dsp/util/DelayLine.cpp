@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace k4748dsp
+{
+
 void DelayLine::prepare (int newDelay, int capacity, int channels, int blockSize)
 {
     ringSize = std::max ({ newDelay, capacity, 1 });
@@ -76,3 +79,5 @@ void DelayLine::read (juce::AudioBuffer<double>& buffer, const std::vector<int>&
         writePosition = (writePosition + numSamples) % ringSize;
     fill = std::min (ringSize, fill + numSamples);
 }
+
+} // namespace k4748dsp

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace k4748dsp
+{
+
 /** A multichannel delay of whole samples. Per chunk: write the input, then read
     the delayed signal back (in place or into another buffer). Output is silent
     until the line has been filled since the last reset. */
@@ -40,3 +43,5 @@ private:
     int blockCapacity = 1;
     int numChannels = 0;
 };
+
+} // namespace k4748dsp

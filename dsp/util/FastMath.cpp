@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+namespace k4748dsp
+{
+
 namespace fastmath
 {
 namespace
@@ -74,3 +77,5 @@ void dbToGainArray (const double* in, double* out, int n) noexcept
         dbToGainSse2 (in, out, n);
 }
 } // namespace fastmath
+
+} // namespace k4748dsp

@@ -6,6 +6,9 @@
 #include <numbers>
 #include <type_traits>
 
+namespace k4748dsp
+{
+
 // Inline, branch-free logarithm and exponential for the per-sample level math.
 // They agree with the library functions within a few ulp, and loops over them
 // vectorise, which a call into the library never does.
@@ -186,3 +189,5 @@ template <typename D>
     return (1.0 - u) / (1.0 + u);
 }
 } // namespace fastmath
+
+} // namespace k4748dsp

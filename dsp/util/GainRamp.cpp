@@ -1,5 +1,8 @@
 #include "dsp/util/GainRamp.h"
 
+namespace k4748dsp
+{
+
 void GainRamp::process (juce::AudioBuffer<double>& buffer, const std::vector<int>& channels, int n, double gain) noexcept
 {
     n = juce::jmin (n, buffer.getNumSamples());
@@ -36,3 +39,5 @@ void GainRamp::process (juce::AudioBuffer<double>& buffer, const std::vector<int
             if (c >= 0 && c < buffer.getNumChannels())
                 juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, n);
 }
+
+} // namespace k4748dsp

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+namespace k4748dsp
+{
+
 /** A gain that moves to each new value in a fixed time, whatever the size of the change. */
 class GainRamp
 {
@@ -68,3 +71,5 @@ private:
     int rampLength = 1;
     int remaining = 0;
 };
+
+} // namespace k4748dsp

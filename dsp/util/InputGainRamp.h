@@ -2,6 +2,9 @@
 
 #include <vector>
 
+namespace k4748dsp
+{
+
 /** The input Gain at the base rate: a linear move of fixed length to each new target,
     with the per-sample gains of the current piece. */
 struct InputGainRamp
@@ -56,3 +59,5 @@ struct InputGainRamp
         return true;
     }
 };
+
+} // namespace k4748dsp

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace k4748dsp
+{
+
 // Level conversions shared by the engine blocks.
 namespace levelmath
 {
@@ -33,3 +36,5 @@ inline double sanitise (double x, double limit) noexcept
 }
 
 } // namespace levelmath
+
+} // namespace k4748dsp

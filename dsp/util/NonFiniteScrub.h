@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace dsp
+namespace k4748dsp
 {
 /** Larger finite samples are bounded here so that no follower or meter state overflows. */
 inline constexpr double maximumInputMagnitude = 1.0e6;
@@ -42,4 +42,4 @@ bool scrubNonFinite (juce::AudioBuffer<SampleType>& buffer) noexcept
     return changed;
 }
 
-} // namespace dsp
+} // namespace k4748dsp

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace k4748dsp
+{
+
 namespace
 {
 // A gain at or below this is no gain at all.
@@ -289,3 +292,5 @@ float ParamSmootherBank::currentValue (int slot) const noexcept
         value = ((double) s.jumpRampPosition / jumpRampLength) * (value - s.jumpRampStart) + s.jumpRampStart;
     return (float) value;
 }
+
+} // namespace k4748dsp

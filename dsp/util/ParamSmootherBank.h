@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 
+namespace k4748dsp
+{
+
 /** Smooths the nine continuous parameters the audio path reads, in each parameter's
     normalised domain. Gain slots also give per-sample gains for pieces of up to 32
     samples; Drive and K48 Trim can move as a linked pair with an exact dB ratio.
@@ -117,3 +120,5 @@ private:
     int jumpRampLength = 1;
     int gridPosition = 0;
 };
+
+} // namespace k4748dsp

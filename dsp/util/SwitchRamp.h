@@ -2,6 +2,9 @@
 
 #include <functional>
 
+namespace k4748dsp
+{
+
 /** An engine In switch: a value that ramps between 0 and 1 at a fixed rate. */
 class SwitchRamp
 {
@@ -54,3 +57,5 @@ private:
     float target = 0.0f;
     float step = 1.0f;
 };
+
+} // namespace k4748dsp

@@ -64,10 +64,10 @@ TEST (MeterReset, AllAndTheReadoutResetLeaveOnlyTheAudioAfterThem)
             p->requestReadoutReset();
 
             // The fresh meters hear the plug-in's output from the reset on.
-            LoudnessMeter freshBank;
-            freshBank.prepare (rate, 8.0 * rate, MeterChannels::plain (2), hostBlock);
-            ReadoutMeter freshReadout;
-            freshReadout.prepare (rate, MeterChannels::plain (2));
+            k4748dsp::LoudnessMeter freshBank;
+            freshBank.prepare (rate, 8.0 * rate, k4748dsp::MeterChannels::plain (2), hostBlock);
+            k4748dsp::ReadoutMeter freshReadout;
+            freshReadout.prepare (rate, k4748dsp::MeterChannels::plain (2));
             const auto measureFresh = [&] (juce::AudioBuffer<double>& view)
             {
                 freshBank.measureOutput (view, view.getNumSamples(), -1);

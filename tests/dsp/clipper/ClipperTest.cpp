@@ -29,9 +29,9 @@ struct FlavourReference
 };
 
 const FlavourReference flavours[] = {
-    {Clipper::vintage, "VINTAGE", 0.160, 40.0, 0.3, 0.96605, 0.89125, 0.8414},
-    {Clipper::modern, "MODERN", 0.065, 60.0, 0.75, 0.97724, 0.95499, 0.95499},
-    {Clipper::sharp, "SHARP", 0.100, 50.0, 0.55, 0.97724, 0.94406, 0.94406},
+    {k4748dsp::Clipper::vintage, "VINTAGE", 0.160, 40.0, 0.3, 0.96605, 0.89125, 0.8414},
+    {k4748dsp::Clipper::modern, "MODERN", 0.065, 60.0, 0.75, 0.97724, 0.95499, 0.95499},
+    {k4748dsp::Clipper::sharp, "SHARP", 0.100, 50.0, 0.55, 0.97724, 0.94406, 0.94406},
 };
 
 double referenceCurve (const FlavourReference& f, double x)
@@ -46,7 +46,7 @@ double referenceCurve (const FlavourReference& f, double x)
     const double d = (a - knee) / width;
     double y = knee + width * std::tanh (d);
 
-    if (f.flavour == Clipper::sharp)
+    if (f.flavour == k4748dsp::Clipper::sharp)
         y = knee + width * (std::tanh (d) - std::exp (-d * d) * 0.5 * d * d * d);
 
     return std::clamp (x >= 0.0 ? y : -y, -1.0, 1.0);
@@ -67,16 +67,16 @@ double referenceStaticOutput (const FlavourReference& f, double x)
     return std::clamp (referenceCurve (f, x * std::pow (10.0, -position / 20.0)), -f.ceiling, f.ceiling);
 }
 
-Clipper makeClipper (int flavour, std::vector<int> channels = {0}, double rate = rate8x)
+k4748dsp::Clipper makeClipper (int flavour, std::vector<int> channels = {0}, double rate = rate8x)
 {
-    Clipper c;
+    k4748dsp::Clipper c;
     c.prepare (rate, channels);
     c.setDriveAndFlavor (0.0f, flavour);
     c.snapDrive();
     return c;
 }
 
-double holdDc (Clipper& c, double value, double seconds)
+double holdDc (k4748dsp::Clipper& c, double value, double seconds)
 {
     const int block = 4096;
     auto b = dsptest::constant (1, block, value);
@@ -93,7 +93,7 @@ double holdDc (Clipper& c, double value, double seconds)
     return b.getSample (0, block - 1);
 }
 
-void processSamples (Clipper& c, const std::vector<double>& in, std::vector<double>& out)
+void processSamples (k4748dsp::Clipper& c, const std::vector<double>& in, std::vector<double>& out)
 {
     juce::AudioBuffer<double> b (1, static_cast<int> (in.size()));
 
@@ -111,7 +111,7 @@ void processSamples (Clipper& c, const std::vector<double>& in, std::vector<doub
 //==============================================================================
 TEST (Clipper, CurvesAreMonotonicWithSlopeAtMostOneAndSmoothAtTheKnee)
 {
-    const std::function<double (double)> curves[] = {Clipper::curveVintage, Clipper::curveModern, Clipper::curveSharp};
+    const std::function<double (double)> curves[] = {k4748dsp::Clipper::curveVintage, k4748dsp::Clipper::curveModern, k4748dsp::Clipper::curveSharp};
 
     for (const auto& f : flavours)
     {
@@ -140,9 +140,9 @@ TEST (Clipper, CurvesAreMonotonicWithSlopeAtMostOneAndSmoothAtTheKnee)
     }
 
     // VINTAGE is asymmetric: -0.9 lies above the negative knee, +0.9 only just above the positive one.
-    EXPECT_NEAR (Clipper::curveVintage (0.9), 0.89125 + 0.10875 * std::tanh ((0.9 - 0.89125) / 0.10875), 1.0e-15);
-    EXPECT_NEAR (Clipper::curveVintage (-0.9), -(0.8414 + 0.1586 * std::tanh ((0.9 - 0.8414) / 0.1586)), 1.0e-15);
-    EXPECT_GT (Clipper::curveVintage (0.9) + Clipper::curveVintage (-0.9), 0.002);
+    EXPECT_NEAR (k4748dsp::Clipper::curveVintage (0.9), 0.89125 + 0.10875 * std::tanh ((0.9 - 0.89125) / 0.10875), 1.0e-15);
+    EXPECT_NEAR (k4748dsp::Clipper::curveVintage (-0.9), -(0.8414 + 0.1586 * std::tanh ((0.9 - 0.8414) / 0.1586)), 1.0e-15);
+    EXPECT_GT (k4748dsp::Clipper::curveVintage (0.9) + k4748dsp::Clipper::curveVintage (-0.9), 0.002);
 }
 
 TEST (Clipper, HeldDcFollowsTheStaticCurveOfEachFlavour)
@@ -203,15 +203,15 @@ TEST (Clipper, HeldDcAcrossTheCeilingCrossingFollowsTheCurve)
 
 TEST (Clipper, DriveMultipliesBeforeTheCurve)
 {
-    auto c = makeClipper (Clipper::modern);
-    c.setDriveAndFlavor (6.0f, Clipper::modern);
+    auto c = makeClipper (k4748dsp::Clipper::modern);
+    c.setDriveAndFlavor (6.0f, k4748dsp::Clipper::modern);
     c.snapDrive();
     const double gain = std::pow (10.0, 6.0 / 20.0);
     EXPECT_NEAR (holdDc (c, 0.3, 0.05), 0.3 * gain, 1.0e-12);
     EXPECT_NEAR (holdDc (c, 0.48, 1.5), referenceStaticOutput (flavours[1], 0.48 * gain), 1.0e-6);
 
-    EXPECT_EQ (Clipper::driveGain (-3.0f), 1.0);
-    EXPECT_NEAR (Clipper::driveGain (24.0f), std::pow (10.0, 18.0 / 20.0), 1.0e-12);
+    EXPECT_EQ (k4748dsp::Clipper::driveGain (-3.0f), 1.0);
+    EXPECT_NEAR (k4748dsp::Clipper::driveGain (24.0f), std::pow (10.0, 18.0 / 20.0), 1.0e-12);
 }
 
 TEST (Clipper, CeilingIsNeverExceededAndReachedByAFullScaleSquare)
@@ -261,10 +261,10 @@ TEST (Clipper, FixedPeakingFiltersOfSharpAndVintage)
     };
 
     // Below -3 dBFS nothing else acts: SHARP and VINTAGE show their filter, MODERN passes the signal as it is.
-    for (const auto& tc : {Case{Clipper::sharp, 4678.5, 1.0},
-                           Case{Clipper::vintage, 18000.0, 0.5},
-                           Case{Clipper::modern, 4678.5, 0.0},
-                           Case{Clipper::modern, 18000.0, 0.0}})
+    for (const auto& tc : {Case{k4748dsp::Clipper::sharp, 4678.5, 1.0},
+                           Case{k4748dsp::Clipper::vintage, 18000.0, 0.5},
+                           Case{k4748dsp::Clipper::modern, 4678.5, 0.0},
+                           Case{k4748dsp::Clipper::modern, 18000.0, 0.0}})
     {
         auto c = makeClipper (tc.flavour);
         const int n = static_cast<int> (rate8x);
@@ -276,7 +276,7 @@ TEST (Clipper, FixedPeakingFiltersOfSharpAndVintage)
         const double gainDb = dsptest::toDb (dsptest::rms (out, 0, settle, n) / dsptest::rms (in, 0, settle, n));
         EXPECT_NEAR (gainDb, tc.expectedDb, 0.0005) << tc.flavour << " at " << tc.frequency;
 
-        if (tc.flavour == Clipper::modern)
+        if (tc.flavour == k4748dsp::Clipper::modern)
         {
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (out.getSample (0, i), in.getSample (0, i));
@@ -286,7 +286,7 @@ TEST (Clipper, FixedPeakingFiltersOfSharpAndVintage)
 
 TEST (Clipper, EngageHysteresisAndItsTwoMillisecondRamp)
 {
-    auto c = makeClipper (Clipper::modern);
+    auto c = makeClipper (k4748dsp::Clipper::modern);
     const int rampSamples = static_cast<int> (rate8x * 0.002);
     ASSERT_DOUBLE_EQ (c.engageStepPerSample(), 1.0 / rampSamples);
 
@@ -314,7 +314,7 @@ TEST (Clipper, EngageHysteresisAndItsTwoMillisecondRamp)
     }
 
     // The engage amount moves by 1 / (2 ms) per sample.
-    auto r = makeClipper (Clipper::modern);
+    auto r = makeClipper (k4748dsp::Clipper::modern);
     std::vector<double> out;
     processSamples (r, std::vector<double> (static_cast<size_t> (rampSamples / 2), 0.8), out);
     EXPECT_NEAR (r.channelState (0).engageAmount, 0.5, 1.0e-9);
@@ -377,7 +377,7 @@ TEST (Clipper, TransientDecaysWithTheFlavoursRelease)
 TEST (Clipper, StatisticsCountClippedSamplesExactly)
 {
     // Samples of 4.0 stay above the ceiling after any reduction the dynamic stage can make; 0.2 never reaches it.
-    auto c = makeClipper (Clipper::modern, {0, 2});
+    auto c = makeClipper (k4748dsp::Clipper::modern, {0, 2});
     const int n = 2000;
     juce::AudioBuffer<double> b (3, n);
     int expected0 = 0;
@@ -420,7 +420,7 @@ TEST (Clipper, StatisticsCountClippedSamplesExactly)
 
 TEST (Clipper, FlavourChangeClearsTheStateAndTheSameFlavourDoesNot)
 {
-    auto c = makeClipper (Clipper::sharp, {0, 1});
+    auto c = makeClipper (k4748dsp::Clipper::sharp, {0, 1});
     juce::AudioBuffer<double> b (2, 4096);
 
     for (int i = 0; i < 4096; ++i)
@@ -434,14 +434,14 @@ TEST (Clipper, FlavourChangeClearsTheStateAndTheSameFlavourDoesNot)
     ASSERT_TRUE (before.engaged);
     ASSERT_GT (before.envelope, 0.0);
 
-    c.setDriveAndFlavor (0.0f, Clipper::sharp);
+    c.setDriveAndFlavor (0.0f, k4748dsp::Clipper::sharp);
     EXPECT_EQ (c.channelState (1).engaged, before.engaged);
     EXPECT_EQ (c.channelState (1).envelope, before.envelope);
     EXPECT_EQ (c.channelState (1).position, before.position);
     EXPECT_EQ (c.channelState (1).sharpY1, before.sharpY1);
     EXPECT_EQ (c.channelState (1).sampleCounter, before.sampleCounter);
 
-    c.setDriveAndFlavor (0.0f, Clipper::vintage);
+    c.setDriveAndFlavor (0.0f, k4748dsp::Clipper::vintage);
     EXPECT_EQ (c.riseWindowLength(), static_cast<int> (0.040 * rate8x));
 
     for (int k = 0; k < 2; ++k)
@@ -465,15 +465,15 @@ TEST (Clipper, FlavourChangeClearsTheStateAndTheSameFlavourDoesNot)
 
     // Out-of-range flavours are clamped.
     c.setDriveAndFlavor (0.0f, 7);
-    EXPECT_EQ (c.flavour(), Clipper::sharp);
+    EXPECT_EQ (c.flavour(), k4748dsp::Clipper::sharp);
     c.setDriveAndFlavor (0.0f, -2);
-    EXPECT_EQ (c.flavour(), Clipper::vintage);
+    EXPECT_EQ (c.flavour(), k4748dsp::Clipper::vintage);
 }
 
 TEST (Clipper, DriveRampIsLinearOverTwentyMilliseconds)
 {
-    auto c = makeClipper (Clipper::modern);
-    c.setDriveAndFlavor (18.0f, Clipper::modern);
+    auto c = makeClipper (k4748dsp::Clipper::modern);
+    c.setDriveAndFlavor (18.0f, k4748dsp::Clipper::modern);
     const double target = std::pow (10.0, 18.0 / 20.0);
     const int rampSamples = static_cast<int> (rate8x * 0.02);
     const int n = rampSamples + 500;
@@ -498,14 +498,14 @@ TEST (Clipper, DriveRampIsLinearOverTwentyMilliseconds)
     EXPECT_EQ (c.currentDriveGain(), target);
 
     // A snapshot jumps.
-    c.setDriveAndFlavor (0.0f, Clipper::modern);
+    c.setDriveAndFlavor (0.0f, k4748dsp::Clipper::modern);
     c.snapDrive();
     EXPECT_EQ (c.currentDriveGain(), 1.0);
 }
 
 TEST (Clipper, PerSampleDriveGainsAreUsedWhenGiven)
 {
-    auto c = makeClipper (Clipper::modern);
+    auto c = makeClipper (k4748dsp::Clipper::modern);
     const int n = 64;
     auto b = dsptest::constant (1, n, 0.05);
     std::vector<double> gains (n);
@@ -559,7 +559,7 @@ TEST (Clipper, NonFiniteAndHugeInputNeverLeavesANaN)
 
 TEST (Clipper, ProcessAndFlavourChangesDoNotAllocate)
 {
-    auto c = makeClipper (Clipper::modern, {0, 1, 2, 4, 5});
+    auto c = makeClipper (k4748dsp::Clipper::modern, {0, 1, 2, 4, 5});
     auto b = dsptest::sine (6, 512, 1000.0, rate8x, 1.2);
 
     testsupport::ScopedAllocationCounter counter;

@@ -91,7 +91,7 @@ double programmePower (int k)
 
 TEST (LoudnessAccumulator, ConstantPowerReadsItsOwnLoudnessWithNoRange)
 {
-    LoudnessAccumulator acc;
+    k4748dsp::LoudnessAccumulator acc;
     acc.prepare();
     EXPECT_EQ (acc.integrated(), -140.0f);
     for (int k = 0; k < 3; ++k)
@@ -109,7 +109,7 @@ TEST (LoudnessAccumulator, ConstantPowerReadsItsOwnLoudnessWithNoRange)
 
 TEST (LoudnessAccumulator, MatchesAPlainSortedComputationOfAMovingProgramme)
 {
-    LoudnessAccumulator acc;
+    k4748dsp::LoudnessAccumulator acc;
     acc.prepare();
     PlainReference ref;
     for (int k = 0; k < 3000; ++k)
@@ -131,7 +131,7 @@ TEST (LoudnessAccumulator, KeepsFollowingPastAnHour)
 {
     // Seventy minutes, the last ten of them 10 dB louder: the group loudness and its range follow
     // the whole programme.
-    LoudnessAccumulator acc;
+    k4748dsp::LoudnessAccumulator acc;
     acc.prepare();
     PlainReference ref;
     constexpr int hour = 36000;
@@ -151,7 +151,7 @@ TEST (LoudnessAccumulator, KeepsFollowingPastAnHour)
 
 TEST (LoudnessAccumulator, SilenceNeverPassesTheGate)
 {
-    LoudnessAccumulator acc;
+    k4748dsp::LoudnessAccumulator acc;
     acc.prepare();
     for (int k = 0; k < 100; ++k)
         acc.push (k % 2 == 0 ? 0.0 : 1.0e-9); // about -90 LUFS
@@ -166,7 +166,7 @@ struct GroupFixture : ::testing::Test
 {
     static constexpr double fs = 48000.0;
     static constexpr int block100 = 4800;
-    std::unique_ptr<InstanceLinkBus> bus = std::make_unique<InstanceLinkBus>();
+    std::unique_ptr<k4748dsp::InstanceLinkBus> bus = std::make_unique<k4748dsp::InstanceLinkBus>();
     int a = -1, b = -1;
 
     void SetUp() override
@@ -181,10 +181,10 @@ struct GroupFixture : ::testing::Test
     }
 
     // Publishes 100 ms blocks for both members and pools the decided 512-blocks as they come.
-    void run (GroupLoudnessPool& pool, LoudnessAccumulator& own, double gainB, int seconds)
+    void run (k4748dsp::GroupLoudnessPool& pool, k4748dsp::LoudnessAccumulator& own, double gainB, int seconds)
     {
-        GroupLoudnessPool::Timing timing{block100, 512, 4608};
-        LinkGroupSummary summary;
+        k4748dsp::GroupLoudnessPool::Timing timing{block100, 512, 4608};
+        k4748dsp::LinkGroupSummary summary;
         std::int64_t published = 0;
         for (std::int64_t decided = 0; decided * 512 < (std::int64_t)seconds * 48000; ++decided)
         {
@@ -207,9 +207,9 @@ struct GroupFixture : ::testing::Test
 
 TEST_F (GroupFixture, EqualProgrammesAddThreeDecibels)
 {
-    GroupLoudnessPool pool;
+    k4748dsp::GroupLoudnessPool pool;
     pool.prepare();
-    LoudnessAccumulator own;
+    k4748dsp::LoudnessAccumulator own;
     own.prepare();
     run (pool, own, 1.0, 60);
     ASSERT_GT (own.integrated(), -70.0f);
@@ -220,9 +220,9 @@ TEST_F (GroupFixture, EqualProgrammesAddThreeDecibels)
 TEST_F (GroupFixture, OtherRatesAndUnlinkedMembersAddNothing)
 {
     bus->slot (b).sampleRate.store (44100.0);
-    GroupLoudnessPool pool;
+    k4748dsp::GroupLoudnessPool pool;
     pool.prepare();
-    LoudnessAccumulator own;
+    k4748dsp::LoudnessAccumulator own;
     own.prepare();
     run (pool, own, 1.0, 20);
     EXPECT_NEAR (pool.integrated(), own.integrated(), 1.0e-3);
@@ -237,14 +237,14 @@ TEST_F (GroupFixture, OtherRatesAndUnlinkedMembersAddNothing)
 
 TEST_F (GroupFixture, AGroupMeterResetStartsOverAndTakesTheLoudestMember)
 {
-    GroupLoudnessPool pool;
+    k4748dsp::GroupLoudnessPool pool;
     pool.prepare();
-    LoudnessAccumulator own;
+    k4748dsp::LoudnessAccumulator own;
     own.prepare();
     run (pool, own, 1.0, 10);
     ASSERT_GT (pool.integrated(), -70.0f);
 
-    LinkGroupSummary s;
+    k4748dsp::LinkGroupSummary s;
     s.maxGroupLevel = -3.5f;
     EXPECT_FALSE (pool.pool (*bus, fs, s, 2000, {block100, 512, 4608}));
     s.maxGroupLevel = -9.0f;
@@ -259,14 +259,14 @@ TEST_F (GroupFixture, AGroupMeterResetStartsOverAndTakesTheLoudestMember)
 
 TEST_F (GroupFixture, AtMostThirtyTwoBlocksPerCall)
 {
-    GroupLoudnessPool pool;
+    k4748dsp::GroupLoudnessPool pool;
     pool.prepare();
-    LinkGroupSummary s;
-    GroupLoudnessPool::Timing timing{block100, 512, 0};
+    k4748dsp::LinkGroupSummary s;
+    k4748dsp::GroupLoudnessPool::Timing timing{block100, 512, 0};
     pool.pool (*bus, fs, s, 100, timing);
     const auto start = pool.nextBlock();
     pool.pool (*bus, fs, s, 100 + 1000, timing); // a long way on: many blocks are due
-    EXPECT_EQ (pool.nextBlock() - start, GroupLoudnessPool::maxBlocksPerCall);
+    EXPECT_EQ (pool.nextBlock() - start, k4748dsp::GroupLoudnessPool::maxBlocksPerCall);
 }
 
 TEST_F (GroupFixture, AResetTakesOnlyWholeBlocksAfterIt)
@@ -291,9 +291,9 @@ TEST_F (GroupFixture, AResetTakesOnlyWholeBlocksAfterIt)
     for (const bool requestedByTheGroup : {true, false})
     {
         SCOPED_TRACE (requestedByTheGroup ? "a group meter reset" : "a reset between two chunks");
-        GroupLoudnessPool pool;
+        k4748dsp::GroupLoudnessPool pool;
         pool.prepare();
-        LoudnessAccumulator fresh;
+        k4748dsp::LoudnessAccumulator fresh;
         fresh.prepare();
         std::int64_t published = 0;
 
@@ -304,8 +304,8 @@ TEST_F (GroupFixture, AResetTakesOnlyWholeBlocksAfterIt)
             for (; (published + 1) * block100 <= chunkAt (decided) + 512; ++published)
                 for (int s : {a, b})
                     bus->writeLoudness (s, published, (float)(powerOf (published) / 2.0));
-            LinkGroupSummary summary;
-            GroupLoudnessPool::Timing timing{block100, 512, 4608, chunkAt (decided), 512};
+            k4748dsp::LinkGroupSummary summary;
+            k4748dsp::GroupLoudnessPool::Timing timing{block100, 512, 4608, chunkAt (decided), 512};
             if (! requestedByTheGroup && decided == resetBlock + 1)
                 pool.reset(); // as after the previous chunk: the reset lands at this chunk's start
             summary.anyMeterReset = requestedByTheGroup && decided == resetBlock;

@@ -8,10 +8,10 @@
 
 namespace
 {
-LinkBlockPayload payloadFor (float v)
+k4748dsp::LinkBlockPayload payloadFor (float v)
 {
     // Every field derives from one number, so a torn copy shows as disagreeing fields.
-    LinkBlockPayload p;
+    k4748dsp::LinkBlockPayload p;
     p.power = v;
     p.limiterPeak = v + 1.0f;
     p.foresight = v + 2.0f;
@@ -27,7 +27,7 @@ LinkBlockPayload payloadFor (float v)
     return p;
 }
 
-bool consistent (const LinkBlockPayload& p)
+bool consistent (const k4748dsp::LinkBlockPayload& p)
 {
     const float v = p.power;
     const auto e = payloadFor (v);
@@ -40,7 +40,7 @@ bool consistent (const LinkBlockPayload& p)
 
 struct BusFixture : ::testing::Test
 {
-    std::unique_ptr<InstanceLinkBus> bus = std::make_unique<InstanceLinkBus>();
+    std::unique_ptr<k4748dsp::InstanceLinkBus> bus = std::make_unique<k4748dsp::InstanceLinkBus>();
 
     int linkedSlot (double fs)
     {
@@ -54,7 +54,7 @@ struct BusFixture : ::testing::Test
 
 TEST_F (BusFixture, SlotsAreClaimedInOrderUntilFullAndAFreedSlotComesBackClean)
 {
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
         ASSERT_EQ (bus->claimSlot(), i);
     EXPECT_EQ (bus->claimSlot(), -1);
 
@@ -64,15 +64,15 @@ TEST_F (BusFixture, SlotsAreClaimedInOrderUntilFullAndAFreedSlotComesBackClean)
     bus->slot (17).lookaheadBlocks.store (20);
     bus->releaseSlot (17);
 
-    LinkBlockPayload p;
+    k4748dsp::LinkBlockPayload p;
     float power = 0.0f;
     EXPECT_FALSE (bus->readRecord (17, 1000, p));
     EXPECT_FALSE (bus->readLoudness (17, 40, power));
     EXPECT_EQ (bus->slot (17).linkOn.load(), 0);
-    EXPECT_EQ (bus->slot (17).timelineEnd.load(), InstanceLinkBus::none);
+    EXPECT_EQ (bus->slot (17).timelineEnd.load(), k4748dsp::InstanceLinkBus::none);
 
     EXPECT_EQ (bus->claimSlot(), 17);
-    EXPECT_EQ (bus->slot (17).lookaheadBlocks.load(), InstanceLinkBus::startLookaheadBlocks);
+    EXPECT_EQ (bus->slot (17).lookaheadBlocks.load(), k4748dsp::InstanceLinkBus::startLookaheadBlocks);
     EXPECT_EQ (bus->claimSlot(), -1);
 }
 
@@ -83,7 +83,7 @@ TEST_F (BusFixture, ASlotSeenFreeIsAlreadyClean)
     {
         const int s = bus->claimSlot();
         ASSERT_GE (s, 0);
-        for (std::int64_t b = 0; b < InstanceLinkBus::numRecords; ++b)
+        for (std::int64_t b = 0; b < k4748dsp::InstanceLinkBus::numRecords; ++b)
             bus->writeRecord (s, b, payloadFor ((float) b));
 
         std::atomic<bool> leftovers { false };
@@ -92,7 +92,7 @@ TEST_F (BusFixture, ASlotSeenFreeIsAlreadyClean)
             while (bus->slot (s).claimed.load (std::memory_order_acquire) != 0)
                 std::this_thread::yield();
             for (const auto& r : bus->slot (s).records)
-                if (r.key.load (std::memory_order_relaxed) != InstanceLinkBus::none)
+                if (r.key.load (std::memory_order_relaxed) != k4748dsp::InstanceLinkBus::none)
                     leftovers = true;
         });
         bus->releaseSlot (s);
@@ -104,23 +104,23 @@ TEST_F (BusFixture, ASlotSeenFreeIsAlreadyClean)
 TEST_F (BusFixture, NegativeBlocksAreNeverWrittenAndIndicesWrapAsAFloorModulo)
 {
     const int s = bus->claimSlot();
-    EXPECT_EQ (InstanceLinkBus::recordIndex (-1), 255);
-    EXPECT_EQ (InstanceLinkBus::recordIndex (-256), 0);
-    EXPECT_EQ (InstanceLinkBus::recordIndex (-257), 255);
-    EXPECT_EQ (InstanceLinkBus::loudnessIndex (-1), 31);
+    EXPECT_EQ (k4748dsp::InstanceLinkBus::recordIndex (-1), 255);
+    EXPECT_EQ (k4748dsp::InstanceLinkBus::recordIndex (-256), 0);
+    EXPECT_EQ (k4748dsp::InstanceLinkBus::recordIndex (-257), 255);
+    EXPECT_EQ (k4748dsp::InstanceLinkBus::loudnessIndex (-1), 31);
 
     bus->writeRecord (s, 255, payloadFor (9.0f));
     bus->writeRecord (s, -1, payloadFor (1.0f));
     bus->writeLoudness (s, -1, 2.0f);
 
-    LinkBlockPayload p;
+    k4748dsp::LinkBlockPayload p;
     ASSERT_TRUE (bus->readRecord (s, 255, p));
     EXPECT_EQ (p.power, 9.0f);
     EXPECT_FALSE (bus->readRecord (s, -1, p));
     float power = 0.0f;
     EXPECT_FALSE (bus->readLoudness (s, -1, power));
     // Nothing outside the own slot moved.
-    EXPECT_EQ (bus->slot (s + 1).records[255].key.load(), InstanceLinkBus::none);
+    EXPECT_EQ (bus->slot (s + 1).records[255].key.load(), k4748dsp::InstanceLinkBus::none);
 }
 
 TEST_F (BusFixture, ReadersOnOtherThreadsNeverSeeATornRecord)
@@ -145,7 +145,7 @@ TEST_F (BusFixture, ReadersOnOtherThreadsNeverSeeATornRecord)
     for (int r = 0; r < 3; ++r)
         readers.emplace_back ([&]
         {
-            LinkBlockPayload p;
+            k4748dsp::LinkBlockPayload p;
             while (! stop.load())
             {
                 if (bus->readRecord (s, block, p))
@@ -225,7 +225,7 @@ TEST_F (BusFixture, LeadersOutsideTheRecordWindowAreRefused)
         bool found;
     };
     constexpr std::int64_t block = 5000;
-    const Case cases[] = { { block - 1, true }, { block - 255, true }, { block - 256, false }, { block, false }, { InstanceLinkBus::none, false } };
+    const Case cases[] = { { block - 1, true }, { block - 255, true }, { block - 256, false }, { block, false }, { k4748dsp::InstanceLinkBus::none, false } };
 
     const int s = linkedSlot (48000.0);
     for (const auto& c : cases)
@@ -237,21 +237,21 @@ TEST_F (BusFixture, LeadersOutsideTheRecordWindowAreRefused)
     }
 
     bus->withdrawLeaders (s);
-    LinkBlockPayload read;
+    k4748dsp::LinkBlockPayload read;
     ASSERT_TRUE (bus->readRecord (s, block, read)); // withdrawing keeps the record
     EXPECT_FALSE (read.leaderValid);
 }
 
 TEST (InstanceLinkBusShared, OneBusWhileAnyoneHoldsIt)
 {
-    auto first = InstanceLinkBus::getShared();
-    auto second = InstanceLinkBus::getShared();
+    auto first = k4748dsp::InstanceLinkBus::getShared();
+    auto second = k4748dsp::InstanceLinkBus::getShared();
     EXPECT_EQ (first.get(), second.get());
 
     std::vector<std::thread> threads;
-    std::vector<InstanceLinkBus*> seen (8, nullptr);
+    std::vector<k4748dsp::InstanceLinkBus*> seen (8, nullptr);
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back ([&seen, i] { seen[i] = InstanceLinkBus::getShared().get(); });
+        threads.emplace_back ([&seen, i] { seen[i] = k4748dsp::InstanceLinkBus::getShared().get(); });
     for (auto& t : threads)
         t.join();
     for (auto* p : seen)
@@ -259,9 +259,9 @@ TEST (InstanceLinkBusShared, OneBusWhileAnyoneHoldsIt)
 
     // With the last holder gone the bus goes, and the next instance starts a fresh one.
     first->generation.store (5);
-    std::weak_ptr<InstanceLinkBus> watch = first;
+    std::weak_ptr<k4748dsp::InstanceLinkBus> watch = first;
     first.reset();
     second.reset();
     ASSERT_TRUE (watch.expired());
-    EXPECT_EQ (InstanceLinkBus::getShared()->generation.load(), 0);
+    EXPECT_EQ (k4748dsp::InstanceLinkBus::getShared()->generation.load(), 0);
 }

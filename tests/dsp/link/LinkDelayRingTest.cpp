@@ -7,9 +7,9 @@ namespace
 // Runs a ramp 0, 1, 2 ... through the ring in chunks and returns what came out.
 std::vector<double> runRamp (int delay, int chunk, int total, bool fadePending, int ringLength)
 {
-    LinkDelayRing ring;
+    k4748dsp::LinkDelayRing ring;
     ring.prepare (2, ringLength);
-    LinkDelayRing::Clock clock;
+    k4748dsp::LinkDelayRing::Clock clock;
     clock.delay = delay;
     clock.fadePending = fadePending;
 
@@ -26,7 +26,7 @@ std::vector<double> runRamp (int delay, int chunk, int total, bool fadePending, 
             EXPECT_EQ (buffer.getSample (1, j), -buffer.getSample (0, j));
             out.push_back (buffer.getSample (0, j));
         }
-        LinkDelayRing::advance (clock, chunk, ring.getLength());
+        k4748dsp::LinkDelayRing::advance (clock, chunk, ring.getLength());
     }
     return out;
 }
@@ -43,7 +43,7 @@ TEST (LinkDelayRing, SilenceForTheDelayThenALinearFadeThenTheDelayedSignal)
 
     for (const auto& c : cases)
     {
-        const int total = c.delay + LinkDelayRing::fadeLength + 3 * c.chunk;
+        const int total = c.delay + k4748dsp::LinkDelayRing::fadeLength + 3 * c.chunk;
         const auto out = runRamp (c.delay, c.chunk, total, true, c.ringLength);
         for (int j = 0; j < (int) out.size(); ++j)
         {
@@ -51,8 +51,8 @@ TEST (LinkDelayRing, SilenceForTheDelayThenALinearFadeThenTheDelayedSignal)
             double fade = 1.0;
             if (j < c.delay)
                 fade = 0.0;
-            else if (j < c.delay + LinkDelayRing::fadeLength)
-                fade = (double) (j - c.delay + 1) / LinkDelayRing::fadeLength;
+            else if (j < c.delay + k4748dsp::LinkDelayRing::fadeLength)
+                fade = (double) (j - c.delay + 1) / k4748dsp::LinkDelayRing::fadeLength;
             ASSERT_DOUBLE_EQ (out[(size_t) j], delayed * fade) << "delay " << c.delay << " chunk " << c.chunk << " sample " << j;
         }
     }
@@ -67,10 +67,10 @@ TEST (LinkDelayRing, WithoutAPendingFadeTheDelayedSignalStartsAtFullLevel)
 
 TEST (LinkDelayRing, WritingFeedsTheRingAsProcessingWould)
 {
-    LinkDelayRing a, b;
+    k4748dsp::LinkDelayRing a, b;
     a.prepare (1, 1000);
     b.prepare (1, 1000);
-    LinkDelayRing::Clock clock;
+    k4748dsp::LinkDelayRing::Clock clock;
     clock.delay = 300;
     juce::AudioBuffer<double> x (1, 250), y (1, 250);
     for (int chunk = 0; chunk < 12; ++chunk)
@@ -89,6 +89,6 @@ TEST (LinkDelayRing, WritingFeedsTheRingAsProcessingWould)
             for (int j = 0; j < 250; ++j)
                 ASSERT_EQ (x.getSample (0, j), y.getSample (0, j));
         }
-        LinkDelayRing::advance (clock, 250, 1000);
+        k4748dsp::LinkDelayRing::advance (clock, 250, 1000);
     }
 }

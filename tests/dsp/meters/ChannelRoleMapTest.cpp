@@ -63,23 +63,23 @@ TEST (ChannelRoleMap, ElevenLayoutsGiveTheirRolesAndFoldDowns)
     {
         SCOPED_TRACE (row.name);
         ASSERT_TRUE (channellayouts::isAcceptedSet (row.set));
-        const auto map = ChannelRoleMap::forBus (row.set);
+        const auto map = k4748dsp::ChannelRoleMap::forBus (row.set);
         EXPECT_EQ (map.numChannels, row.set.size());
         EXPECT_EQ (map.nonLfeChannels, row.nonLfe);
         EXPECT_EQ (map.numNonLfe, (int) row.nonLfe.size());
         EXPECT_EQ (map.lfeChannels, row.lfe);
-        EXPECT_EQ (SpeakerRoles::exceedsFivePointOne (row.set), row.exceeds51);
+        EXPECT_EQ (k4748dsp::SpeakerRoles::exceedsFivePointOne (row.set), row.exceeds51);
 
         // Fold-down: feed channel i with the constant (i + 1) * 0.01 and compare with sums
         // worked out here from each channel's type.
         const int n = 4;
-        juce::AudioBuffer<double> source (row.set.size(), n), target (numMeterChannels, n);
+        juce::AudioBuffer<double> source (row.set.size(), n), target (k4748dsp::numMeterChannels, n);
         for (int c = 0; c < row.set.size(); ++c)
             for (int i = 0; i < n; ++i)
                 source.setSample (c, i, (c + 1) * 0.01);
         target.clear();
         target.setSample (0, 0, 99.0); // must be overwritten, not added to
-        foldToMeterChannels (source, target, SpeakerRoles::fromLayout (row.set), n);
+        k4748dsp::foldToMeterChannels (source, target, k4748dsp::SpeakerRoles::fromLayout (row.set), n);
 
         double expected[6] {};
         const bool hasLs = row.set.getChannelIndexForType (CT::leftSurround) >= 0;
@@ -111,7 +111,7 @@ TEST (ChannelRoleMap, ElevenLayoutsGiveTheirRolesAndFoldDowns)
                 default: break;
             }
         }
-        for (int o = 0; o < numMeterChannels; ++o)
+        for (int o = 0; o < k4748dsp::numMeterChannels; ++o)
             for (int i = 0; i < n; ++i)
                 EXPECT_NEAR (target.getSample (o, i), expected[o], 1e-12) << "meter channel " << o;
     }
@@ -126,7 +126,7 @@ TEST (ChannelRoleMap, FiveOneFoldsToItselfAndSevenOneFoldsSidesWithRears)
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < 32; ++i)
             a.setSample (c, i, rng.nextDouble() - 0.5);
-    foldToMeterChannels (a, folded, SpeakerRoles::fromLayout (s51), 32);
+    k4748dsp::foldToMeterChannels (a, folded, k4748dsp::SpeakerRoles::fromLayout (s51), 32);
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < 32; ++i)
             EXPECT_EQ (folded.getSample (c, i), a.getSample (c, i));
@@ -134,7 +134,7 @@ TEST (ChannelRoleMap, FiveOneFoldsToItselfAndSevenOneFoldsSidesWithRears)
     for (int c = 0; c < 8; ++c)
         for (int i = 0; i < 32; ++i)
             b.setSample (c, i, rng.nextDouble() - 0.5);
-    foldToMeterChannels (b, folded, SpeakerRoles::fromLayout (s71), 32);
+    k4748dsp::foldToMeterChannels (b, folded, k4748dsp::SpeakerRoles::fromLayout (s71), 32);
     for (int i = 0; i < 32; ++i)
     {
         EXPECT_NEAR (folded.getSample (4, i), b.getSample (4, i) + b.getSample (6, i), 1e-15);
@@ -161,7 +161,7 @@ TEST (ChannelRoleMap, EveryLfeChannelOfASixteenChannelSetCountsAsLfe)
     const int lfe = s.getChannelIndexForType (CT::LFE);
     const int lfe2 = s.getChannelIndexForType (CT::LFE2);
     const int lastMain = s.getChannelIndexForType (CT::centreSurround);
-    const auto map = ChannelRoleMap::forBus (s);
+    const auto map = k4748dsp::ChannelRoleMap::forBus (s);
     EXPECT_EQ (map.lfeChannels, (std::vector<int> { std::min (lfe, lfe2), std::max (lfe, lfe2) }));
     EXPECT_EQ (map.numNonLfe, 14);
     EXPECT_TRUE (map.isLfe (lfe2));
@@ -174,11 +174,11 @@ TEST (ChannelRoleMap, DiscreteAndLfeOnlyLayoutsFallBackToThePlainMap)
 {
     for (const auto& set : { juce::AudioChannelSet::discreteChannels (5), setOf ({ CT::LFE }), juce::AudioChannelSet::mono() })
     {
-        const auto map = ChannelRoleMap::forBus (set);
+        const auto map = k4748dsp::ChannelRoleMap::forBus (set);
         EXPECT_TRUE (map.lfeChannels.empty());
         EXPECT_EQ (map.numNonLfe, set.size());
         for (int i = 0; i < set.size(); ++i)
             EXPECT_EQ (map.nonLfeChannels[(size_t) i], i);
     }
-    EXPECT_EQ (ChannelRoleMap::plain (-3).numChannels, 0);
+    EXPECT_EQ (k4748dsp::ChannelRoleMap::plain (-3).numChannels, 0);
 }

@@ -92,7 +92,7 @@ TEST (GatedLoudness, AgreesWithTheExactListOverTheFirstHour)
     for (const auto& programme : programmes())
     {
         SCOPED_TRACE (programme.label);
-        GatedLoudness gated;
+        k4748dsp::GatedLoudness gated;
         gated.prepare();
         ExactList exact;
         std::vector<double> blocks;
@@ -127,7 +127,7 @@ TEST (GatedLoudness, AGateInsideOneLevelSplitsNothing)
         const double meanOverQuiet = 10.0 * (1.0 + side * 5.0e-4);
         const double loudOverQuiet = (meanOverQuiet - 1.0 + share) / share;
         const double loud = power (quietLufs) * loudOverQuiet;
-        GatedLoudness gated;
+        k4748dsp::GatedLoudness gated;
         gated.prepare();
         ExactList exact;
         for (int k = 0; k < 1100; ++k)
@@ -144,7 +144,7 @@ TEST (GatedLoudness, AGateInsideOneLevelSplitsNothing)
 
 TEST (GatedLoudness, KeepsCountingPastAnyLengthWithoutAllocating)
 {
-    GatedLoudness gated;
+    k4748dsp::GatedLoudness gated;
     gated.prepare();
     EXPECT_EQ (gated.integrated(), -140.0);
     // Ten hours at -30 LUFS, then ten at -20: the reading follows the whole programme.

@@ -14,7 +14,7 @@ constexpr dsptest::BiquadCoefficients standardShelf{
     1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
 constexpr dsptest::BiquadCoefficients standardHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
 
-dsptest::BiquadCoefficients toCoefficients (const KWeightingFilter::Stage& s)
+dsptest::BiquadCoefficients toCoefficients (const k4748dsp::KWeightingFilter::Stage& s)
 {
     return {s.b0, s.b1, s.b2, s.a1, s.a2};
 }
@@ -25,13 +25,13 @@ double standardMagnitudeDb (double frequency)
                           dsptest::biquadMagnitude (standardHighPass, frequency, 48000.0));
 }
 
-double magnitudeDb (const KWeightingFilter::Coefficients& c, double frequency, double sampleRate)
+double magnitudeDb (const k4748dsp::KWeightingFilter::Coefficients& c, double frequency, double sampleRate)
 {
     return dsptest::toDb (dsptest::biquadMagnitude (toCoefficients (c.shelf), frequency, sampleRate) *
                           dsptest::biquadMagnitude (toCoefficients (c.highPass), frequency, sampleRate));
 }
 
-void expectStage (const KWeightingFilter::Stage& s, const dsptest::BiquadCoefficients& ref, double tolerance)
+void expectStage (const k4748dsp::KWeightingFilter::Stage& s, const dsptest::BiquadCoefficients& ref, double tolerance)
 {
     EXPECT_NEAR (s.b0, ref.b0, tolerance);
     EXPECT_NEAR (s.b1, ref.b1, tolerance);
@@ -43,7 +43,7 @@ void expectStage (const KWeightingFilter::Stage& s, const dsptest::BiquadCoeffic
 
 TEST (KWeightingFilter, UsesThePublishedCoefficientsAt48kHz)
 {
-    KWeightingFilter f;
+    k4748dsp::KWeightingFilter f;
     f.design (48000.0);
     expectStage (f.shelfStage(), standardShelf, 1.0e-14);
     expectStage (f.highPassStage(), standardHighPass, 1.0e-14);
@@ -51,7 +51,7 @@ TEST (KWeightingFilter, UsesThePublishedCoefficientsAt48kHz)
 
 TEST (KWeightingFilter, PrototypeReproducesThePublishedCoefficients)
 {
-    const auto c = KWeightingFilter::designFromPrototype (48000.0);
+    const auto c = k4748dsp::KWeightingFilter::designFromPrototype (48000.0);
     expectStage (c.shelf, standardShelf, 1.0e-9);
     expectStage (c.highPass, standardHighPass, 1.0e-9);
 }
@@ -66,7 +66,7 @@ TEST (KWeightingFilter, OtherRatesFollowTheStandardResponse)
 
     for (const auto& tc : {Case{44100.0, 0.005}, Case{96000.0, 0.025}, Case{192000.0, 0.037}})
     {
-        const auto c = KWeightingFilter::designCoefficients (tc.rate);
+        const auto c = k4748dsp::KWeightingFilter::designCoefficients (tc.rate);
         double maxDeviation = 0.0;
 
         for (double f = 20.0; f <= 20000.0; f *= 1.01)
@@ -84,9 +84,9 @@ TEST (KWeightingFilter, ProcessFollowsTheTransferFunction)
     // which catches a wrong state update in the filter structure.
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
-        KWeightingFilter f;
+        k4748dsp::KWeightingFilter f;
         f.design (rate);
-        const auto c = KWeightingFilter::designCoefficients (rate);
+        const auto c = k4748dsp::KWeightingFilter::designCoefficients (rate);
 
         for (const double freq : {50.0, 997.0, 4000.0, 12000.0})
         {
@@ -107,7 +107,7 @@ TEST (KWeightingFilter, ProcessFollowsTheTransferFunction)
 
 TEST (KWeightingFilter, ResetClearsTheStateAndKeepsTheDesign)
 {
-    KWeightingFilter f;
+    k4748dsp::KWeightingFilter f;
     f.design (48000.0);
 
     for (int i = 0; i < 100; ++i)
@@ -124,7 +124,7 @@ TEST (KWeightingFilter, ResetClearsTheStateAndKeepsTheDesign)
 
 TEST (KWeightingFilter, UndesignedFilterPassesTheSignal)
 {
-    KWeightingFilter f;
+    k4748dsp::KWeightingFilter f;
 
     for (const double x : {0.25, -1.0, 0.0, 3.5})
         EXPECT_EQ (f.process (x), x);

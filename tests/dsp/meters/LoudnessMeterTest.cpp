@@ -17,9 +17,9 @@ constexpr int chunk = 480;
 
 struct Bank
 {
-    LoudnessMeter meter;
+    k4748dsp::LoudnessMeter meter;
 
-    explicit Bank (const MeterChannels& channels = MeterChannels::plain (2), double sampleRate = rate)
+    explicit Bank (const k4748dsp::MeterChannels& channels = k4748dsp::MeterChannels::plain (2), double sampleRate = rate)
     {
         meter.prepare (sampleRate, 8.0 * sampleRate, channels, chunk);
     }
@@ -133,7 +133,7 @@ TEST (LoudnessMeter, SurroundChannelsOfTheRoleMapAreWeighted)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.layout.getDescription().toStdString());
-        const auto channels = MeterChannels::fromRoles (ChannelRoleMap::fromLayout (c.layout), SpeakerRoles::fromLayout (c.layout));
+        const auto channels = k4748dsp::MeterChannels::fromRoles (k4748dsp::ChannelRoleMap::fromLayout (c.layout), k4748dsp::SpeakerRoles::fromLayout (c.layout));
         ASSERT_EQ (channels.measured.size(), c.measured);
         size_t weighted = 0, height = 0;
         for (size_t i = 0; i < channels.measured.size(); ++i)
@@ -152,7 +152,7 @@ TEST (LoudnessMeter, SurroundChannelsOfTheRoleMapAreWeighted)
 
     // One surround at -20 dBFS reads 1.5 dB above one front channel at the same level.
     const auto layout = juce::AudioChannelSet::create5point1();
-    const auto channels = MeterChannels::fromRoles (ChannelRoleMap::fromLayout (layout), SpeakerRoles::fromLayout (layout));
+    const auto channels = k4748dsp::MeterChannels::fromRoles (k4748dsp::ChannelRoleMap::fromLayout (layout), k4748dsp::SpeakerRoles::fromLayout (layout));
     const int surround = layout.getChannelIndexForType (juce::AudioChannelSet::leftSurround);
     const int front = layout.getChannelIndexForType (juce::AudioChannelSet::left);
     float readings[2] {};
@@ -192,7 +192,7 @@ TEST (LoudnessMeter, TruePeakOfTheFoldDownMatchesClosedFormTones)
             Programme folded (6, std::vector<double> (tone.size()));
             folded[1] = tone;
 
-            Bank bank (MeterChannels::plain (2), sampleRate);
+            Bank bank (k4748dsp::MeterChannels::plain (2), sampleRate);
             // The abrupt start rings above the tone's level: measure the steady tone after 100 ms.
             int fed = 0;
             metersignals::feed (folded,
@@ -392,7 +392,7 @@ TEST (LoudnessMeter, ResetsAreRequestsTheAudioThreadTakes)
 
     // Changing the channel mode starts all loudness afresh.
     bank.output (tone);
-    m.setChannelMode (LoudnessMeter::foldDownMode);
+    m.setChannelMode (k4748dsp::LoudnessMeter::foldDownMode);
     m.serviceRequests();
     EXPECT_EQ (m.getIntegrated(), -140.0f);
     EXPECT_TRUE (m.isMatchUnavailable());
@@ -400,7 +400,7 @@ TEST (LoudnessMeter, ResetsAreRequestsTheAudioThreadTakes)
 
 TEST (LoudnessMeter, HugeSamplesNeverMakeAValueNaN)
 {
-    Bank bank (MeterChannels::plain (2));
+    Bank bank (k4748dsp::MeterChannels::plain (2));
     auto& m = bank.meter;
     auto before = stereoTone (-20.0, 4.0);
     Programme huge { std::vector<double> (4800 * 3, 1.0e150), std::vector<double> (4800 * 3, -1.0e300) };
@@ -428,7 +428,7 @@ TEST (LoudnessMeter, HugeSamplesNeverMakeAValueNaN)
 TEST (LoudnessMeter, NoAllocationAfterPrepare)
 {
     const auto layout = juce::AudioChannelSet::create5point1();
-    const auto channels = MeterChannels::fromRoles (ChannelRoleMap::fromLayout (layout), SpeakerRoles::fromLayout (layout));
+    const auto channels = k4748dsp::MeterChannels::fromRoles (k4748dsp::ChannelRoleMap::fromLayout (layout), k4748dsp::SpeakerRoles::fromLayout (layout));
     Bank bank (channels);
     auto& m = bank.meter;
     Programme p (6, metersignals::sine (rate, 440.0, -20.0, 12.0));

@@ -64,7 +64,7 @@ struct Readings
     float outputIntegrated, inputIntegrated, matchGainDb, range;
 };
 
-Readings read (LoudnessMeter& m)
+Readings read (k4748dsp::LoudnessMeter& m)
 {
     m.computeMatch();
     return {m.getIntegrated(), m.getInputIntegrated(), m.getMatchGainDb(), m.getLoudnessRange()};
@@ -92,7 +92,7 @@ void expectSame (const Readings& after, const Readings& fresh, Restarted restart
     }
 }
 
-void measure (LoudnessMeter& m, const juce::AudioBuffer<double>& in, const juce::AudioBuffer<double>& out, int n)
+void measure (k4748dsp::LoudnessMeter& m, const juce::AudioBuffer<double>& in, const juce::AudioBuffer<double>& out, int n)
 {
     m.measureInput (in, n);
     m.measureOutput (out, n, -1);
@@ -102,10 +102,10 @@ void measure (LoudnessMeter& m, const juce::AudioBuffer<double>& in, const juce:
     resetAt; the reset meter neither allocates nor locks for it. */
 void compareAfterReset (Programme& in, Programme& out, int resetAt, int freshFrom, int hostBlock, Restarted restarted)
 {
-    LoudnessMeter meter;
-    meter.prepare (rate, 8.0 * rate, MeterChannels::plain (2), hostBlock);
-    LoudnessMeter fresh;
-    fresh.prepare (rate, 8.0 * rate, MeterChannels::plain (2), hostBlock);
+    k4748dsp::LoudnessMeter meter;
+    meter.prepare (rate, 8.0 * rate, k4748dsp::MeterChannels::plain (2), hostBlock);
+    k4748dsp::LoudnessMeter fresh;
+    fresh.prepare (rate, 8.0 * rate, k4748dsp::MeterChannels::plain (2), hostBlock);
     const auto toMeter = [&meter] (const auto& i, const auto& o, int n) { measure (meter, i, o, n); };
     const auto toFresh = [&fresh] (const auto& i, const auto& o, int n) { measure (fresh, i, o, n); };
 
@@ -190,11 +190,11 @@ TEST (LoudnessReset, TheReadoutMetersIntegratedAfterItsReset)
             auto in = tone (length, [resetAt] (int i) { return i < resetAt ? -25.0 : -43.0; });
             auto out = tone (length, [resetAt] (int i) { return i < resetAt ? -10.0 : -40.0; });
 
-            ReadoutMeter meter;
-            meter.prepare (rate, MeterChannels::plain (2));
-            ReadoutMeter fresh;
-            fresh.prepare (rate, MeterChannels::plain (2));
-            const auto measureOn = [] (ReadoutMeter& m)
+            k4748dsp::ReadoutMeter meter;
+            meter.prepare (rate, k4748dsp::MeterChannels::plain (2));
+            k4748dsp::ReadoutMeter fresh;
+            fresh.prepare (rate, k4748dsp::MeterChannels::plain (2));
+            const auto measureOn = [] (k4748dsp::ReadoutMeter& m)
             {
                 return [&m] (const juce::AudioBuffer<double>& i, const juce::AudioBuffer<double>& o, int n)
                 {

@@ -20,13 +20,13 @@ constexpr double loudnessTolerance = 0.1;
 constexpr double noNominal = std::numeric_limits<double>::quiet_NaN();
 constexpr int chunk = 512;
 
-MeterChannels fiveOneChannels()
+k4748dsp::MeterChannels fiveOneChannels()
 {
-    MeterChannels c;
+    k4748dsp::MeterChannels c;
     c.measured = {0, 1, 2, 4, 5};
-    c.weights = {1.0, 1.0, 1.0, MeterChannels::surroundWeight, MeterChannels::surroundWeight};
+    c.weights = {1.0, 1.0, 1.0, k4748dsp::MeterChannels::surroundWeight, k4748dsp::MeterChannels::surroundWeight};
     c.groups = {
-        MeterChannels::front, MeterChannels::front, MeterChannels::front, MeterChannels::surround, MeterChannels::surround};
+        k4748dsp::MeterChannels::front, k4748dsp::MeterChannels::front, k4748dsp::MeterChannels::front, k4748dsp::MeterChannels::surround, k4748dsp::MeterChannels::surround};
     c.lfe = {3};
     return c;
 }
@@ -51,14 +51,14 @@ struct LoudnessCase
     const char* label;
     std::function<Programme (double)> make;
     std::vector<int> referenceMap;
-    MeterChannels channels;
+    k4748dsp::MeterChannels channels;
     double nominalIntegrated; // the standard's expected reading, NaN when only the reference applies
     bool steady;              // momentary and short-term also read the nominal value at the end
 };
 
 std::vector<LoudnessCase> loudnessCases()
 {
-    const auto stereo = MeterChannels::plain (2);
+    const auto stereo = k4748dsp::MeterChannels::plain (2);
     const auto tones = [] (std::vector<std::pair<double, double>> segments)
     { return [segments] (double rate) { return metersignals::stereoToneSequence (rate, segments); }; };
 
@@ -85,7 +85,7 @@ std::vector<LoudnessCase> loudnessCases()
         {"1682 Hz tone, mono",
          [] (double rate) { return Programme{metersignals::sine (rate, 1682.0, -20.0, 10.0)}; },
          {EBUR128_LEFT},
-         MeterChannels::plain (1),
+         k4748dsp::MeterChannels::plain (1),
          noNominal,
          false},
     };
@@ -100,9 +100,9 @@ TEST (LoudnessStandards, BothMetersReadLikeTheReferenceAndTheStandard)
             SCOPED_TRACE (std::string (c.label) + " at " + std::to_string (static_cast<int> (rate)) + " Hz");
             auto programme = c.make (rate);
 
-            LoudnessMeter meter;
+            k4748dsp::LoudnessMeter meter;
             meter.prepare (rate, 8.0 * rate, c.channels, chunk);
-            ReadoutMeter readout;
+            k4748dsp::ReadoutMeter readout;
             readout.prepare (rate, c.channels);
             metersignals::feed (programme,
                                 chunk,
@@ -123,7 +123,7 @@ TEST (LoudnessStandards, BothMetersReadLikeTheReferenceAndTheStandard)
             if (reference.shortTerm() > -70.0)
                 EXPECT_NEAR (readout.outputShortTerm(), reference.shortTerm(), loudnessTolerance);
             else
-                EXPECT_EQ (readout.outputShortTerm(), ReadoutMeter::noLoudness);
+                EXPECT_EQ (readout.outputShortTerm(), k4748dsp::ReadoutMeter::noLoudness);
 
             if (! std::isnan (c.nominalIntegrated))
             {
@@ -164,10 +164,10 @@ TEST (LoudnessStandards, LoudnessRangeOfTheTechCasesOnBothMeters)
             SCOPED_TRACE ("nominal " + std::to_string (c.nominal) + " LU at " + std::to_string (static_cast<int> (rate)) + " Hz");
             auto programme = metersignals::stereoToneSequence (rate, c.segments);
 
-            LoudnessMeter meter;
-            meter.prepare (rate, 8.0 * rate, MeterChannels::plain (2), chunk);
-            ReadoutMeter readout;
-            readout.prepare (rate, MeterChannels::plain (2));
+            k4748dsp::LoudnessMeter meter;
+            meter.prepare (rate, 8.0 * rate, k4748dsp::MeterChannels::plain (2), chunk);
+            k4748dsp::ReadoutMeter readout;
+            readout.prepare (rate, k4748dsp::MeterChannels::plain (2));
             metersignals::feed (programme,
                                 chunk,
                                 [&] (const juce::AudioBuffer<double>& b, int n)
@@ -191,12 +191,12 @@ TEST (LoudnessStandards, FoldDownModeWeightsTheSurroundsToo)
     // The meter fed the 5.1 fold-down in its fold-down mode reads what the role channels read.
     const double rate = 48000.0;
     auto programme = fiveOneTones (rate);
-    LoudnessMeter folded;
-    folded.prepare (rate, 8.0 * rate, MeterChannels::plain (2), chunk);
-    folded.setChannelMode (LoudnessMeter::foldDownMode);
+    k4748dsp::LoudnessMeter folded;
+    folded.prepare (rate, 8.0 * rate, k4748dsp::MeterChannels::plain (2), chunk);
+    folded.setChannelMode (k4748dsp::LoudnessMeter::foldDownMode);
     metersignals::feed (programme, chunk, [&] (const juce::AudioBuffer<double>& b, int n) { folded.measureOutput (b, n, -1); });
 
-    EXPECT_EQ (folded.getActiveChannelMode(), LoudnessMeter::foldDownMode);
+    EXPECT_EQ (folded.getActiveChannelMode(), k4748dsp::LoudnessMeter::foldDownMode);
     EXPECT_NEAR (folded.getIntegrated(), -23.0, loudnessTolerance);
 }
 
@@ -225,8 +225,8 @@ TEST (LoudnessStandards, SeventyMinutesReadLikeTheReferenceAndMatchFollowsThemWh
     constexpr double lowRate = 12000.0;
     constexpr int block = 6000;
     constexpr double minutes = 70.0;
-    LoudnessMeter meter;
-    meter.prepare (lowRate, 8.0 * lowRate, MeterChannels::plain (2), block);
+    k4748dsp::LoudnessMeter meter;
+    meter.prepare (lowRate, 8.0 * lowRate, k4748dsp::MeterChannels::plain (2), block);
     Reference input (lowRate, Reference::stereo());
     Reference output (lowRate, Reference::stereo());
 

@@ -19,15 +19,15 @@ using metersignals::Programme;
 constexpr double rate = 48000.0;
 constexpr int chunk = 480;
 
-void feedOutput (ReadoutMeter& meter, Programme& p)
+void feedOutput (k4748dsp::ReadoutMeter& meter, Programme& p)
 {
     metersignals::feed (p, chunk, [&] (const juce::AudioBuffer<double>& b, int n) { meter.measureOutput (b, n); });
 }
 
 TEST (ReadoutMeter, SilenceReadsNoValues)
 {
-    ReadoutMeter meter;
-    meter.prepare (rate, MeterChannels::plain (2));
+    k4748dsp::ReadoutMeter meter;
+    meter.prepare (rate, k4748dsp::MeterChannels::plain (2));
     EXPECT_TRUE (meter.takeMatchUnavailable()) << "prepare clears the match";
     Programme silence { std::vector<double> (48000 * 4), std::vector<double> (48000 * 4) };
     feedOutput (meter, silence);
@@ -65,8 +65,8 @@ TEST (ReadoutMeter, TruePeakOfClosedFormTones)
             Programme p { metersignals::sine (sampleRate, c.cyclesPerSample * sampleRate, c.dbfs, 0.5, phase) };
             const double samplePeak = *std::max_element (p[0].begin(), p[0].end());
 
-            ReadoutMeter meter;
-            meter.prepare (sampleRate, MeterChannels::plain (1));
+            k4748dsp::ReadoutMeter meter;
+            meter.prepare (sampleRate, k4748dsp::MeterChannels::plain (1));
             feedOutput (meter, p);
             const auto r = meter.getReadouts();
             EXPECT_NEAR (r.truePeakMaxDb, c.dbfs, 0.1);
@@ -79,13 +79,13 @@ TEST (ReadoutMeter, TruePeakIsTheSamplePeakDuringWarmUp)
 {
     // fs/4 at 45 degrees: the samples are 3 dB under the true peak, which the interpolator only
     // finds once its history is full.
-    TruePeakInterpolator interpolator;
-    const auto taps = TruePeakInterpolator::designTaps();
+    k4748dsp::TruePeakInterpolator interpolator;
+    const auto taps = k4748dsp::TruePeakInterpolator::designTaps();
     interpolator.reset();
     const auto tone = metersignals::sine (rate, rate / 4.0, 0.0, 0.01, std::numbers::pi / 4.0);
     double early = 0.0, late = 0.0;
     for (size_t i = 0; i < tone.size(); ++i)
-        (i < TruePeakInterpolator::warmUpSamples ? early : late) = std::max (i < TruePeakInterpolator::warmUpSamples ? early : late,
+        (i < k4748dsp::TruePeakInterpolator::warmUpSamples ? early : late) = std::max (i < k4748dsp::TruePeakInterpolator::warmUpSamples ? early : late,
                                                                               interpolator.process (tone[i], taps));
     EXPECT_NEAR (early, std::sqrt (0.5), 1.0e-9);
     EXPECT_NEAR (20.0 * std::log10 (late), 0.0, 0.1);
@@ -93,9 +93,9 @@ TEST (ReadoutMeter, TruePeakIsTheSamplePeakDuringWarmUp)
 
 TEST (ReadoutMeter, ClipDepthHoldsThenReleases)
 {
-    ReadoutMeter meter;
-    meter.prepare (rate, MeterChannels::plain (2));
-    Clipper::Stats stats;
+    k4748dsp::ReadoutMeter meter;
+    meter.prepare (rate, k4748dsp::MeterChannels::plain (2));
+    k4748dsp::Clipper::Stats stats;
     stats.ceiling = 0.5;
     stats.samplesPerChannel = 8 * chunk;
     stats.processedSamples = 2 * stats.samplesPerChannel;
@@ -125,8 +125,8 @@ TEST (ReadoutMeter, ClipDepthHoldsThenReleases)
     const double afterOne = 1.0 - std::exp (-static_cast<double> (chunk) / (rate * 0.5));
     const double share = afterOne * std::exp (-static_cast<double> (55 * chunk) / (rate * 0.5));
     EXPECT_NEAR (meter.getReadouts().clipPercent, share * 100.0, 1.0e-3);
-    EXPECT_NEAR (meter.clipBalance (MeterChannels::front), share * 100.0, 1.0e-3);
-    EXPECT_EQ (meter.clipBalance (MeterChannels::surround), 0.0f);
+    EXPECT_NEAR (meter.clipBalance (k4748dsp::MeterChannels::front), share * 100.0, 1.0e-3);
+    EXPECT_EQ (meter.clipBalance (k4748dsp::MeterChannels::surround), 0.0f);
 }
 
 TEST (ReadoutMeter, MatchFollowsTheShortTermDifference)
@@ -142,8 +142,8 @@ TEST (ReadoutMeter, MatchFollowsTheShortTermDifference)
     };
     for (const auto& c : cases)
     {
-        ReadoutMeter meter;
-        meter.prepare (rate, MeterChannels::plain (2));
+        k4748dsp::ReadoutMeter meter;
+        meter.prepare (rate, k4748dsp::MeterChannels::plain (2));
         auto in = metersignals::stereoToneSequence (rate, { { c.inputDb, 3.0 } });
         auto out = metersignals::stereoToneSequence (rate, { { c.outputDb, 3.0 } });
         metersignals::feed (in, chunk, [&] (const juce::AudioBuffer<double>& b, int n) { meter.measureInput (b, n); });
@@ -156,10 +156,10 @@ TEST (ReadoutMeter, MatchFollowsTheShortTermDifference)
 
 TEST (ReadoutMeter, RequestedResetAndNoAllocation)
 {
-    ReadoutMeter meter;
-    meter.prepare (rate, MeterChannels::plain (2));
+    k4748dsp::ReadoutMeter meter;
+    meter.prepare (rate, k4748dsp::MeterChannels::plain (2));
     auto tone = metersignals::stereoToneSequence (rate, { { -20.0, 8.0 } });
-    Clipper::Stats stats;
+    k4748dsp::Clipper::Stats stats;
     stats.samplesPerChannel = 8 * chunk;
     stats.processedSamples = stats.samplesPerChannel;
     stats.peakBeforeCurve = 1.2;
@@ -193,8 +193,8 @@ TEST (ReadoutMeter, RequestedResetAndNoAllocation)
 
 TEST (ReadoutMeter, HugeSamplesNeverMakeAValueNaN)
 {
-    ReadoutMeter meter;
-    meter.prepare (rate, MeterChannels::plain (2));
+    k4748dsp::ReadoutMeter meter;
+    meter.prepare (rate, k4748dsp::MeterChannels::plain (2));
     Programme huge { std::vector<double> (48000, 1.0e150), std::vector<double> (48000, -1.0e300) };
     huge[0][10] = std::numeric_limits<double>::infinity();
     huge[1][20] = std::numeric_limits<double>::quiet_NaN();
@@ -261,8 +261,8 @@ TEST (LoudnessRange, BinnedRangeAgreesWithTheSortedValues)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        LoudnessRange range;
-        range.prepare (0.01, 10000, LoudnessRange::Percentiles::interpolated);
+        k4748dsp::LoudnessRange range;
+        range.prepare (0.01, 10000, k4748dsp::LoudnessRange::Percentiles::interpolated);
         std::vector<double> values;
         for (int i = 0; i < c.count; ++i)
         {
@@ -280,7 +280,7 @@ TEST (LoudnessRange, BinnedRangeAgreesWithTheSortedValues)
 // 32-tap sums written here give, and what the sample-by-sample form gives, warm-up included.
 TEST (ReadoutMeter, TruePeakBlocksEqualThePlainSums)
 {
-    const auto taps = TruePeakInterpolator::designTaps();
+    const auto taps = k4748dsp::TruePeakInterpolator::designTaps();
     std::mt19937 random (11);
     std::normal_distribution<double> white (0.0, 0.5);
     std::vector<double> x (3000);
@@ -291,18 +291,18 @@ TEST (ReadoutMeter, TruePeakBlocksEqualThePlainSums)
     for (size_t i = 0; i < x.size(); ++i)
     {
         double peak = std::fabs (x[i]);
-        if (i >= (size_t) TruePeakInterpolator::warmUpSamples)
-            for (int p = 1; p <= TruePeakInterpolator::phaseCount; ++p)
+        if (i >= (size_t) k4748dsp::TruePeakInterpolator::warmUpSamples)
+            for (int p = 1; p <= k4748dsp::TruePeakInterpolator::phaseCount; ++p)
             {
                 double y = 0.0;
-                for (int k = 0; k < TruePeakInterpolator::tapCount; ++k)
+                for (int k = 0; k < k4748dsp::TruePeakInterpolator::tapCount; ++k)
                     y += taps.tap (p, k) * (i >= (size_t) k ? x[i - (size_t) k] : 0.0);
                 peak = std::max (peak, std::fabs (y));
             }
         expected[i] = peak;
     }
 
-    TruePeakInterpolator single, blocks;
+    k4748dsp::TruePeakInterpolator single, blocks;
     single.reset();
     blocks.reset();
     std::vector<double> peaks (x.size(), 0.0);
@@ -329,14 +329,14 @@ TEST (ReadoutMeter, BlockPeakIsTheLargestMeterableMagnitude)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> x (257, 0.25);
-    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.25);
+    EXPECT_EQ (k4748dsp::metermath::blockPeak (x.data(), (int) x.size()), 0.25);
     x[0] = nan;
     x[200] = -0.75;
-    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.75);
+    EXPECT_EQ (k4748dsp::metermath::blockPeak (x.data(), (int) x.size()), 0.75);
     x[256] = 0.9;
-    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), 0.9);
+    EXPECT_EQ (k4748dsp::metermath::blockPeak (x.data(), (int) x.size()), 0.9);
     x[17] = -inf;
-    EXPECT_EQ (metermath::blockPeak (x.data(), (int) x.size()), std::fabs (metermath::meterable (-inf)));
+    EXPECT_EQ (k4748dsp::metermath::blockPeak (x.data(), (int) x.size()), std::fabs (k4748dsp::metermath::meterable (-inf)));
     const double onlyNan[3] = {nan, nan, nan};
-    EXPECT_EQ (metermath::blockPeak (onlyNan, 3), 0.0);
+    EXPECT_EQ (k4748dsp::metermath::blockPeak (onlyNan, 3), 0.0);
 }

@@ -50,7 +50,7 @@ SineFit fitSine (const double* x, int n, double cyclesPerSample, bool windowed =
 // Runs a tone through up and down in blocks; returns the output after the settling part.
 std::vector<double> roundTrip (double sampleRate, double hz, int totalSamples, int blockSize = 512)
 {
-    Oversampler os;
+    k4748dsp::Oversampler os;
     os.prepare (sampleRate, blockSize, 1);
     juce::AudioBuffer<double> block (1, blockSize);
     std::vector<double> out;
@@ -89,26 +89,26 @@ double levelDbOfTone (double sampleRate, double hz)
 
 TEST (Oversampler, ImpulseThroughStageOneGivesTwiceTheTaps)
 {
-    HalfBandFilter stage;
-    stage.setCoefficients (oversamplercoefficients::table.data(), oversamplercoefficients::stage1Taps);
+    k4748dsp::HalfBandFilter stage;
+    stage.setCoefficients (k4748dsp::oversamplercoefficients::table.data(), k4748dsp::oversamplercoefficients::stage1Taps);
     stage.prepare (1);
     std::vector<double> in (40, 0.0), out (80, 0.0);
     in[0] = 1.0;
     const double* inPtr = in.data();
     double* outPtr = out.data();
     stage.interpolate (&inPtr, 40, &outPtr, 1);
-    for (int k = 0; k < oversamplercoefficients::stage1Taps; ++k)
-        EXPECT_NEAR (out[(size_t) k], 2.0 * oversamplercoefficients::table[(size_t) k], 1e-15) << k;
-    for (int k = oversamplercoefficients::stage1Taps; k < 80; ++k)
+    for (int k = 0; k < k4748dsp::oversamplercoefficients::stage1Taps; ++k)
+        EXPECT_NEAR (out[(size_t) k], 2.0 * k4748dsp::oversamplercoefficients::table[(size_t) k], 1e-15) << k;
+    for (int k = k4748dsp::oversamplercoefficients::stage1Taps; k < 80; ++k)
         EXPECT_EQ (out[(size_t) k], 0.0) << k;
 }
 
 TEST (Oversampler, DecimatorMatchesADirectConvolution)
 {
     // A second, literal implementation: shift the line by two, sum every tap.
-    const int n = oversamplercoefficients::stage2Taps;
-    const double* h = oversamplercoefficients::table.data() + oversamplercoefficients::stage1Taps;
-    HalfBandFilter stage;
+    const int n = k4748dsp::oversamplercoefficients::stage2Taps;
+    const double* h = k4748dsp::oversamplercoefficients::table.data() + k4748dsp::oversamplercoefficients::stage1Taps;
+    k4748dsp::HalfBandFilter stage;
     stage.setCoefficients (h, n);
     stage.prepare (1);
 
@@ -138,18 +138,18 @@ TEST (Oversampler, EveryKernelMatchesLiteralStagesAcrossBlockAndChunkBounds)
 {
     // A literal reading of each stage: shift the line, sum every tap. Block lengths
     // straddle the vector widths and the line chunk, and the history must carry over.
-    using Kernel = HalfBandFilter::Kernel;
-    const int counts[3] = { oversamplercoefficients::stage1Taps, oversamplercoefficients::stage2Taps, oversamplercoefficients::stage3Taps };
+    using Kernel = k4748dsp::HalfBandFilter::Kernel;
+    const int counts[3] = { k4748dsp::oversamplercoefficients::stage1Taps, k4748dsp::oversamplercoefficients::stage2Taps, k4748dsp::oversamplercoefficients::stage3Taps };
     const int blocks[] = { 1, 7, 16, 17, 255, 600, 3, 513 };
     juce::Random rng (11);
     int offset = 0;
     for (int count : counts)
     {
-        const double* h = oversamplercoefficients::table.data() + offset;
+        const double* h = k4748dsp::oversamplercoefficients::table.data() + offset;
         offset += count;
         for (auto kernel : { Kernel::scalar, Kernel::sse2, Kernel::avx2 })
         {
-            HalfBandFilter stage;
+            k4748dsp::HalfBandFilter stage;
             stage.setCoefficients (h, count);
             stage.setKernel (kernel);
             stage.prepare (1);
@@ -200,13 +200,13 @@ TEST (Oversampler, EveryKernelMatchesLiteralStagesAcrossBlockAndChunkBounds)
 
 TEST (Oversampler, StagesHaveUnitDcAndAZeroAtTheirNyquist)
 {
-    const int counts[3] = { oversamplercoefficients::stage1Taps, oversamplercoefficients::stage2Taps, oversamplercoefficients::stage3Taps };
+    const int counts[3] = { k4748dsp::oversamplercoefficients::stage1Taps, k4748dsp::oversamplercoefficients::stage2Taps, k4748dsp::oversamplercoefficients::stage3Taps };
     int offset = 0;
     for (int count : counts)
     {
         double even = 0, odd = 0;
         for (int k = 0; k < count; ++k)
-            (k % 2 == 0 ? even : odd) += oversamplercoefficients::table[(size_t) (offset + k)];
+            (k % 2 == 0 ? even : odd) += k4748dsp::oversamplercoefficients::table[(size_t) (offset + k)];
         EXPECT_NEAR (even + odd, 1.0, 1e-12) << count;
         EXPECT_NEAR (even - odd, 0.0, 1e-12) << count;
         offset += count;
@@ -215,7 +215,7 @@ TEST (Oversampler, StagesHaveUnitDcAndAZeroAtTheirNyquist)
 
 TEST (Oversampler, RoundTripDelaysAOneKilohertzToneByTheCompensatedLatency)
 {
-    Oversampler os;
+    k4748dsp::Oversampler os;
     os.prepare (48000.0, 512, 2);
     EXPECT_EQ (os.getLatencySamples(), 3);
     EXPECT_NEAR (delayOfTone (48000.0, 1000.0), 3.336, 0.02);
@@ -237,7 +237,7 @@ TEST (Oversampler, RoundTripLevelStaysFlatAcrossTheAudioBand)
 
 TEST (Oversampler, DcPassesWithUnitGain)
 {
-    Oversampler os;
+    k4748dsp::Oversampler os;
     os.prepare (48000.0, 256, 1);
     juce::AudioBuffer<double> block (1, 256);
     for (int b = 0; b < 8; ++b)
@@ -263,7 +263,7 @@ TEST (Oversampler, ImagesOfTheUpPathAreRejected)
     constexpr double requiredDb = -70.0;
     for (double hz : { 1000.0, 7000.0, 12000.0, 17000.0, 20000.0 })
     {
-        Oversampler os;
+        k4748dsp::Oversampler os;
         const int blockSize = 4096;
         os.prepare (rate, blockSize, 1);
         juce::AudioBuffer<double> block (1, blockSize);
@@ -299,7 +299,7 @@ TEST (Oversampler, AliasesOfTheDownPathAreRejected)
                 const double hz = k * rate + sign * fold;
                 if (hz >= 4 * rate)
                     continue;
-                Oversampler os;
+                k4748dsp::Oversampler os;
                 const int blockSize = 2048;
                 os.prepare (rate, blockSize, 1);
                 juce::AudioBuffer<double> block (1, blockSize);
@@ -328,7 +328,7 @@ TEST (Oversampler, AfterResetABlockDependsOnThatBlockAlone)
         }
     fresh.makeCopyOf (probe);
 
-    Oversampler used, unused;
+    k4748dsp::Oversampler used, unused;
     used.prepare (48000.0, n, 2);
     unused.prepare (48000.0, n, 2);
     used.processUp (noise, n);
@@ -350,7 +350,7 @@ TEST (Oversampler, AfterResetABlockDependsOnThatBlockAlone)
 TEST (Oversampler, ChannelsBeyondThePreparedCountAreNeitherReadNorWritten)
 {
     constexpr int n = 128;
-    Oversampler os;
+    k4748dsp::Oversampler os;
     os.prepare (48000.0, n, 2);
     juce::AudioBuffer<double> buffer (4, n);
     for (int c = 0; c < 4; ++c)
@@ -377,7 +377,7 @@ TEST (Oversampler, ChannelsBeyondThePreparedCountAreNeitherReadNorWritten)
 
 TEST (Oversampler, ProcessingNeverAllocates)
 {
-    Oversampler os;
+    k4748dsp::Oversampler os;
     os.prepare (48000.0, 512, 16);
     juce::AudioBuffer<double> buffer (16, 512);
     buffer.clear();

@@ -17,7 +17,7 @@ double threeSines (double t)
 
 TEST (DriftGenerator, EnergyZeroLeavesTheBaseUnchanged)
 {
-    DriftGenerator d;
+    k4748dsp::DriftGenerator d;
     d.setEnergy (0.0f);
 
     for (int i = 0; i < 20000; ++i)
@@ -31,7 +31,7 @@ TEST (DriftGenerator, AmplitudeGrowsWithEnergy)
 {
     for (const float energy : {0.1f, 0.5f, 1.0f, 1.7f, -0.2f})
     {
-        DriftGenerator d;
+        k4748dsp::DriftGenerator d;
         d.setEnergy (energy);
         const double e = std::clamp (static_cast<double> (energy), 0.0, 1.0);
         const double amplitude = e * (0.05 + 0.45 * e); // dB
@@ -54,7 +54,7 @@ TEST (DriftGenerator, AmplitudeGrowsWithEnergy)
 
 TEST (DriftGenerator, StaysPreciseInLongSessions)
 {
-    DriftGenerator d;
+    k4748dsp::DriftGenerator d;
     d.setEnergy (1.0f);
     const double dt = 0.001;
     long long steps = 0;
@@ -69,7 +69,7 @@ TEST (DriftGenerator, StaysPreciseInLongSessions)
 
 TEST (DriftGenerator, BadStepsDoNotMoveThePhase)
 {
-    DriftGenerator d;
+    k4748dsp::DriftGenerator d;
     d.setEnergy (0.6f);
     d.next (0.0f, 1.25);
 

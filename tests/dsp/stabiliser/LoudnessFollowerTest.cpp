@@ -25,7 +25,7 @@ double kWeightingPowerGain (double frequency)
     return m * m;
 }
 
-void prepareFollower (LoudnessFollower& f, std::vector<int> channels = {0})
+void prepareFollower (k4748dsp::LoudnessFollower& f, std::vector<int> channels = {0})
 {
     f.prepare (rate, channels);
     f.setStepSeconds (0.001);
@@ -56,7 +56,7 @@ TEST (LoudnessFollower, ToneOfKnownLevelReadsItsKWeightedLoudness)
 
     for (const auto& tc : cases)
     {
-        LoudnessFollower f;
+        k4748dsp::LoudnessFollower f;
         prepareFollower (f, tc.listed);
         const double amplitude = std::pow (10.0, tc.amplitudeDb / 20.0);
         const int n = static_cast<int> (rate * 12.0); // twelve tau of 1 s
@@ -80,7 +80,7 @@ TEST (LoudnessFollower, ToneOfKnownLevelReadsItsKWeightedLoudness)
 
 TEST (LoudnessFollower, FastLevelIsTheRawMeanPower)
 {
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f, {0, 2});
     const int n = static_cast<int> (rate * 1.0);
     auto b = dsptest::sine (3, n, 440.0, rate, 0.5);
@@ -94,9 +94,9 @@ TEST (LoudnessFollower, FastLevelIsTheRawMeanPower)
 
 TEST (LoudnessFollower, ProcessingInPiecesEqualsOneCall)
 {
-    LoudnessFollower whole;
+    k4748dsp::LoudnessFollower whole;
     prepareFollower (whole, {0, 1});
-    LoudnessFollower pieces;
+    k4748dsp::LoudnessFollower pieces;
     prepareFollower (pieces, {0, 1});
     const int n = 4800;
     auto b = dsptest::sine (2, n, 1234.0, rate, 0.3);
@@ -109,7 +109,7 @@ TEST (LoudnessFollower, ProcessingInPiecesEqualsOneCall)
     EXPECT_EQ (whole.fastLevelDb(), pieces.fastLevelDb());
 
     // A range past the buffer end stops at the end.
-    LoudnessFollower clipped;
+    k4748dsp::LoudnessFollower clipped;
     prepareFollower (clipped, {0, 1});
     clipped.process (b, 0, n - 48);
     clipped.process (b, n - 48, 1000);
@@ -118,7 +118,7 @@ TEST (LoudnessFollower, ProcessingInPiecesEqualsOneCall)
 
 TEST (LoudnessFollower, SilenceAndNoChannels)
 {
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f, {});
     EXPECT_EQ (f.channelWeightValue(), 0.0);
     auto b = dsptest::sine (2, 4800, 1000.0, rate, 0.5);
@@ -137,7 +137,7 @@ TEST (LoudnessFollower, SetTauClampsAndReachesTheAudioThread)
 
     for (const auto& tc : {Case{5.0f, 3.0}, Case{0.1f, static_cast<double> (0.3f)}, Case{1.5f, 1.5}, Case{3.0f, 3.0}})
     {
-        LoudnessFollower f;
+        k4748dsp::LoudnessFollower f;
         prepareFollower (f);
         std::thread messageThread ([&f, &tc] { f.setTau (tc.requested); });
         messageThread.join();
@@ -147,7 +147,7 @@ TEST (LoudnessFollower, SetTauClampsAndReachesTheAudioThread)
         EXPECT_NEAR (f.tauCoefficient(), 1.0 - std::exp (-1.0 / (rate * tc.expected)), 1.0e-15);
     }
 
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f);
     f.setTau (std::numeric_limits<float>::quiet_NaN());
     f.applyPendingTau();
@@ -156,7 +156,7 @@ TEST (LoudnessFollower, SetTauClampsAndReachesTheAudioThread)
 
 TEST (LoudnessFollower, SetTauWhileTheAudioThreadRuns)
 {
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f, {0, 1});
     auto b = dsptest::sine (2, 480, 1000.0, rate, 0.25);
     std::atomic<bool> done{false};
@@ -207,7 +207,7 @@ TEST (LoudnessFollower, AdaptTauTargets)
 
     for (const auto& tc : cases)
     {
-        LoudnessFollower f;
+        k4748dsp::LoudnessFollower f;
         prepareFollower (f);
         f.adaptTau (tc.slope, tc.amount);
         EXPECT_NEAR (f.targetTauSeconds(), tc.target, 1.0e-6) << tc.slope << " / " << tc.amount;
@@ -223,7 +223,7 @@ TEST (LoudnessFollower, AdaptTauTargets)
     }
 
     // 133 dB/s is just above the lower clamp.
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f);
     f.adaptTau (133.0f, 1.0f);
     EXPECT_NEAR (f.targetTauSeconds(), 40.0 / 133.0, 1.0e-6);
@@ -231,7 +231,7 @@ TEST (LoudnessFollower, AdaptTauTargets)
 
 TEST (LoudnessFollower, ResetRestoresTheStartingTau)
 {
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f);
     auto b = dsptest::sine (1, 4800, 1000.0, rate, 0.5);
     f.process (b, 0, 4800);
@@ -248,7 +248,7 @@ TEST (LoudnessFollower, ResetRestoresTheStartingTau)
 
 TEST (LoudnessFollower, NonFiniteInputLeavesFinitePowers)
 {
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f, {0, 1});
     auto b = dsptest::sine (2, 4800, 1000.0, rate, 0.5);
     b.setSample (0, 100, std::numeric_limits<double>::infinity());
@@ -267,7 +267,7 @@ TEST (LoudnessFollower, NonFiniteInputLeavesFinitePowers)
 
 TEST (LoudnessFollower, ProcessDoesNotAllocate)
 {
-    LoudnessFollower f;
+    k4748dsp::LoudnessFollower f;
     prepareFollower (f, {0, 1, 2, 4, 5});
     auto b = dsptest::sine (6, 480, 1000.0, rate, 0.5);
     testsupport::ScopedAllocationCounter counter;

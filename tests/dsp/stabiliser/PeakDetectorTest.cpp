@@ -18,9 +18,9 @@ double dbToLinear (double db)
     return std::pow (10.0, db / 20.0);
 }
 
-PeakDetector makeDetector (std::vector<int> channels = {0})
+k4748dsp::PeakDetector makeDetector (std::vector<int> channels = {0})
 {
-    PeakDetector d;
+    k4748dsp::PeakDetector d;
     d.prepare (rate8x, static_cast<int> (channels.size()), channels);
     return d;
 }
@@ -309,7 +309,7 @@ TEST (PeakDetector, MatchesAPlainPerSampleReference)
             }
         }
 
-        PeakDetector d = makeDetector ({0, 1, 2});
+        k4748dsp::PeakDetector d = makeDetector ({0, 1, 2});
         d.setParameters (tc.grip, tc.ceiling);
         std::vector<float> gr (length);
 

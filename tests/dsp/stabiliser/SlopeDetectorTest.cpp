@@ -14,14 +14,14 @@ namespace
 {
 constexpr double rate8x = 384000.0;
 
-SlopeDetector makeDetector (double rate = rate8x)
+k4748dsp::SlopeDetector makeDetector (double rate = rate8x)
 {
-    SlopeDetector d;
+    k4748dsp::SlopeDetector d;
     d.prepare (rate);
     return d;
 }
 
-void pushConstant (SlopeDetector& d, double level, int samples)
+void pushConstant (k4748dsp::SlopeDetector& d, double level, int samples)
 {
     for (int i = 0; i < samples; ++i)
         d.push (level);
@@ -69,13 +69,13 @@ TEST (SlopeDetector, SignalPresentFromAResetReadsAsTheCappedRise)
     auto d = makeDetector();
     pushConstant (d, 0.5, 50);
     // Against the -140 dB history the rise is far beyond the cap.
-    EXPECT_EQ (d.currentSlope(), SlopeDetector::maxWeightedSlope);
+    EXPECT_EQ (d.currentSlope(), k4748dsp::SlopeDetector::maxWeightedSlope);
     EXPECT_FLOAT_EQ (d.takeStepMean (1.0f), 6.0f);
 
     d.reset();
     EXPECT_EQ (d.currentSlope(), 0.0);
     pushConstant (d, 0.5, 1);
-    EXPECT_EQ (d.currentSlope(), SlopeDetector::maxWeightedSlope);
+    EXPECT_EQ (d.currentSlope(), k4748dsp::SlopeDetector::maxWeightedSlope);
 }
 
 TEST (SlopeDetector, SteadyExponentialRiseReadsItsSlope)
@@ -218,7 +218,7 @@ TEST (SlopeDetector, MatchesAPlainPerSampleReference)
 TEST (SlopeDetector, BlockPushMatchesOneSampleAtATime)
 {
     constexpr double rate8x = 384000.0;
-    SlopeDetector single, block;
+    k4748dsp::SlopeDetector single, block;
     single.prepare (rate8x);
     block.prepare (rate8x);
 

@@ -16,15 +16,15 @@ double dbToLinear (double db)
     return std::pow (10.0, db / 20.0);
 }
 
-SoftKneeGainComputer makeKnee (float thresholdDb)
+k4748dsp::SoftKneeGainComputer makeKnee (float thresholdDb)
 {
-    SoftKneeGainComputer k;
+    k4748dsp::SoftKneeGainComputer k;
     k.prepare();
     k.setThresholdDb (thresholdDb);
     return k;
 }
 
-double runOne (SoftKneeGainComputer& k, double x)
+double runOne (k4748dsp::SoftKneeGainComputer& k, double x)
 {
     juce::AudioBuffer<double> b (1, 1);
     b.setSample (0, 0, x);

@@ -8,9 +8,9 @@
 
 namespace
 {
-SustainFollower makeFollower (float composure)
+k4748dsp::SustainFollower makeFollower (float composure)
 {
-    SustainFollower f;
+    k4748dsp::SustainFollower f;
     f.prepare (48000.0, 1000.0);
     f.setComposure (composure);
     return f;
@@ -27,7 +27,7 @@ TEST (SustainFollower, StepLengthFollowsTheRates)
 
     for (const auto& tc : {Case{44100.0, 44}, Case{48000.0, 48}, Case{96000.0, 96}, Case{200.0, 1}})
     {
-        SustainFollower f;
+        k4748dsp::SustainFollower f;
         f.prepare (tc.rate, 1000.0);
         EXPECT_EQ (f.stepLengthSamples(), tc.expected) << tc.rate;
         EXPECT_FLOAT_EQ (f.stepSeconds(), 0.001f);
@@ -80,7 +80,7 @@ TEST (SustainFollower, TargetFarAwayIsCrossedByAFiftyStepGlide)
         auto f = makeFollower (0.5f);
         std::vector<float> positions;
 
-        for (int i = 0; i < SustainFollower::glideSteps; ++i)
+        for (int i = 0; i < k4748dsp::SustainFollower::glideSteps; ++i)
             positions.push_back (f.step (0.0f, jump));
 
         // The first step's spring move starts the glide; from there it is a straight line to the target.
@@ -88,7 +88,7 @@ TEST (SustainFollower, TargetFarAwayIsCrossedByAFiftyStepGlide)
         ASSERT_GT (start, 0.0f);
         ASSERT_LT (start, 0.01f);
 
-        for (int i = 0; i < SustainFollower::glideSteps; ++i)
+        for (int i = 0; i < k4748dsp::SustainFollower::glideSteps; ++i)
             EXPECT_NEAR (positions[static_cast<size_t> (i)], start + (jump - start) * (i + 1) / 50.0f, 2.0e-5f) << i;
 
         EXPECT_EQ (positions.back(), jump);

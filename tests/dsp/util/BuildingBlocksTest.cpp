@@ -10,7 +10,7 @@ TEST (DelayLine, DelaysByWholeSamplesWithZerosUntilFilled)
 {
     for (int delay : { 0, 1, 3, 37, 100 })
     {
-        DelayLine line;
+        k4748dsp::DelayLine line;
         line.prepare (delay, 64, 2, 16);
         const std::vector<int> channels { 0, 1 };
         juce::AudioBuffer<double> chunk (2, 16);
@@ -36,7 +36,7 @@ TEST (DelayLine, DelaysByWholeSamplesWithZerosUntilFilled)
 
 TEST (DelayLine, ResetSilencesUntilRefilledAndUnlistedChannelsStay)
 {
-    DelayLine line;
+    k4748dsp::DelayLine line;
     line.prepare (4, 4, 2, 8);
     juce::AudioBuffer<double> chunk (2, 8);
     for (int i = 0; i < 8; ++i)
@@ -63,7 +63,7 @@ TEST (GainRamp, TakesExactlyItsLengthWhateverTheStep)
 {
     for (double to : { 0.0, 0.999, 1.001, 3.7, 1e-9 })
     {
-        GainRamp ramp;
+        k4748dsp::GainRamp ramp;
         ramp.prepare (960.0, 1.0);
         const std::vector<int> channels { 0 };
         juce::AudioBuffer<double> buffer (1, 100);
@@ -89,7 +89,7 @@ TEST (GainRamp, TakesExactlyItsLengthWhateverTheStep)
 
 TEST (SwitchRampAndCrossfader, SwitchFadesOverItsTimeAndTheMixFollowsIt)
 {
-    SwitchRamp sw;
+    k4748dsp::SwitchRamp sw;
     sw.prepare (48000.0, false);
     int engaged = 0;
     float v = 0;
@@ -99,7 +99,7 @@ TEST (SwitchRampAndCrossfader, SwitchFadesOverItsTimeAndTheMixFollowsIt)
     EXPECT_NEAR (v, 960.0f / 960.0f, 1e-5f);
     EXPECT_EQ (sw.advance (false, 480, {}), 0.5f);
 
-    Crossfader fade;
+    k4748dsp::Crossfader fade;
     fade.prepare (1, 4);
     fade.getDryBuffer().clear();
     juce::AudioBuffer<double> x (1, 4);
@@ -114,11 +114,11 @@ TEST (SwitchRampAndCrossfader, SwitchFadesOverItsTimeAndTheMixFollowsIt)
 
 TEST (BuildingBlocks, ProcessingNeverAllocates)
 {
-    DelayLine line;
+    k4748dsp::DelayLine line;
     line.prepare (10, 64, 4, 128);
-    GainRamp ramp;
+    k4748dsp::GainRamp ramp;
     ramp.prepare (100.0, 1.0);
-    Crossfader fade;
+    k4748dsp::Crossfader fade;
     fade.prepare (4, 128);
     juce::AudioBuffer<double> buffer (4, 128);
     buffer.clear();

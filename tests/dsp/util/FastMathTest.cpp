@@ -49,16 +49,16 @@ TEST (FastMath, LogMatchesTheLibraryWithinAFewUlp)
     for (const double x : logArguments())
     {
         const double expected = std::log (x);
-        ASSERT_NEAR (fastmath::log (x), expected, 4.0 * ulp * std::abs (expected) + 1.0e-300) << x;
+        ASSERT_NEAR (k4748dsp::fastmath::log (x), expected, 4.0 * ulp * std::abs (expected) + 1.0e-300) << x;
     }
 
-    EXPECT_EQ (fastmath::log (1.0), 0.0);
-    EXPECT_NEAR (fastmath::gainToDb (0.5), 20.0 * std::log10 (0.5), 1.0e-14);
+    EXPECT_EQ (k4748dsp::fastmath::log (1.0), 0.0);
+    EXPECT_NEAR (k4748dsp::fastmath::gainToDb (0.5), 20.0 * std::log10 (0.5), 1.0e-14);
 }
 
 TEST (FastMath, LogOfInfinityStaysFinite)
 {
-    const double y = fastmath::log (std::numeric_limits<double>::infinity());
+    const double y = k4748dsp::fastmath::log (std::numeric_limits<double>::infinity());
     EXPECT_TRUE (std::isfinite (y));
     EXPECT_NEAR (y, 1024.0 * std::log (2.0), 1.0e-12);
 }
@@ -79,28 +79,28 @@ TEST (FastMath, ExpMatchesTheLibraryWithinAFewUlp)
     for (const double x : v)
     {
         const double expected = std::exp (x);
-        ASSERT_NEAR (fastmath::exp (x), expected, 4.0 * ulp * expected) << x;
+        ASSERT_NEAR (k4748dsp::fastmath::exp (x), expected, 4.0 * ulp * expected) << x;
     }
 
-    EXPECT_EQ (fastmath::exp (0.0), 1.0);
-    EXPECT_NEAR (fastmath::dbToGain (-6.0), std::pow (10.0, -6.0 / 20.0), 4.0 * ulp);
+    EXPECT_EQ (k4748dsp::fastmath::exp (0.0), 1.0);
+    EXPECT_NEAR (k4748dsp::fastmath::dbToGain (-6.0), std::pow (10.0, -6.0 / 20.0), 4.0 * ulp);
 }
 
 TEST (FastMath, ExpSaturatesOutsideTheNormalRange)
 {
-    EXPECT_EQ (fastmath::exp (-1.0e6), fastmath::exp (-708.0));
-    EXPECT_EQ (fastmath::exp (1.0e6), fastmath::exp (709.0));
-    EXPECT_GT (fastmath::exp (-1.0e6), 0.0);
-    EXPECT_TRUE (std::isfinite (fastmath::exp (std::numeric_limits<double>::infinity())));
-    EXPECT_GT (fastmath::exp (-std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ (k4748dsp::fastmath::exp (-1.0e6), k4748dsp::fastmath::exp (-708.0));
+    EXPECT_EQ (k4748dsp::fastmath::exp (1.0e6), k4748dsp::fastmath::exp (709.0));
+    EXPECT_GT (k4748dsp::fastmath::exp (-1.0e6), 0.0);
+    EXPECT_TRUE (std::isfinite (k4748dsp::fastmath::exp (std::numeric_limits<double>::infinity())));
+    EXPECT_GT (k4748dsp::fastmath::exp (-std::numeric_limits<double>::infinity()), 0.0);
 }
 
 TEST (FastMath, TanhMatchesTheLibraryToRoundingOfOne)
 {
     // The clipper adds tanh to its knee, so an error small against 1 is what counts.
     for (double x = 0.0; x < 40.0; x += 0.000731)
-        ASSERT_NEAR (fastmath::tanhPositive (x), std::tanh (x), 3.0 * ulp) << x;
+        ASSERT_NEAR (k4748dsp::fastmath::tanhPositive (x), std::tanh (x), 3.0 * ulp) << x;
 
-    EXPECT_EQ (fastmath::tanhPositive (0.0), 0.0);
-    EXPECT_EQ (fastmath::tanhPositive (std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_EQ (k4748dsp::fastmath::tanhPositive (0.0), 0.0);
+    EXPECT_EQ (k4748dsp::fastmath::tanhPositive (std::numeric_limits<double>::infinity()), 1.0);
 }

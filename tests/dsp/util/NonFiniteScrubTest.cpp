@@ -33,7 +33,7 @@ TYPED_TEST (NonFiniteScrubTest, ReplacesNonFiniteAndBoundsHugeSamples)
         buffer.setSample (1, i, (T) 0.25);
     }
 
-    EXPECT_TRUE (dsp::scrubNonFinite (buffer));
+    EXPECT_TRUE (k4748dsp::scrubNonFinite (buffer));
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         EXPECT_EQ (buffer.getSample (0, i), cases[i].out) << i;
@@ -46,10 +46,10 @@ TYPED_TEST (NonFiniteScrubTest, CleanBuffersStayUntouchedAndClear)
     using T = TypeParam;
     juce::AudioBuffer<T> buffer (3, 64);
     buffer.clear();
-    EXPECT_FALSE (dsp::scrubNonFinite (buffer));
+    EXPECT_FALSE (k4748dsp::scrubNonFinite (buffer));
     EXPECT_TRUE (buffer.hasBeenCleared());
 
     buffer.setSample (2, 10, (T) -0.9);
-    EXPECT_FALSE (dsp::scrubNonFinite (buffer));
+    EXPECT_FALSE (k4748dsp::scrubNonFinite (buffer));
     EXPECT_EQ (buffer.getSample (2, 10), (T) -0.9);
 }

@@ -10,18 +10,18 @@ namespace
 // The processor's ranges (start, end, step, skew).
 struct Mirrors
 {
-    std::atomic<float> v[ParamSmootherBank::numSlots] { { 0.0f }, { 0.0f }, { 50.0f }, { 50.0f }, { 50.0f }, { 50.0f }, { -1.0f }, { 0.0f }, { 0.0f } };
+    std::atomic<float> v[k4748dsp::ParamSmootherBank::numSlots] { { 0.0f }, { 0.0f }, { 50.0f }, { 50.0f }, { 50.0f }, { 50.0f }, { -1.0f }, { 0.0f }, { 0.0f } };
 };
 
 juce::NormalisableRange<float> rangeFor (int slot)
 {
     switch (slot)
     {
-        case ParamSmootherBank::gain: return { -12.0f, 12.0f, 0.1f, 1.0f };
-        case ParamSmootherBank::k47Trim: return { -12.0f, 6.0f, 0.1f, 1.0f };
-        case ParamSmootherBank::ceiling: return { -24.0f, 0.0f, 0.1f, 1.0f };
-        case ParamSmootherBank::drive: return { 0.0f, 18.0f, 0.1f, 0.465f };
-        case ParamSmootherBank::k48Trim: return { 0.0f, 30.0f, 0.1f, 1.0f };
+        case k4748dsp::ParamSmootherBank::gain: return { -12.0f, 12.0f, 0.1f, 1.0f };
+        case k4748dsp::ParamSmootherBank::k47Trim: return { -12.0f, 6.0f, 0.1f, 1.0f };
+        case k4748dsp::ParamSmootherBank::ceiling: return { -24.0f, 0.0f, 0.1f, 1.0f };
+        case k4748dsp::ParamSmootherBank::drive: return { 0.0f, 18.0f, 0.1f, 0.465f };
+        case k4748dsp::ParamSmootherBank::k48Trim: return { 0.0f, 30.0f, 0.1f, 1.0f };
         default: return { 0.0f, 100.0f, 0.1f, 1.0f };
     }
 }
@@ -29,11 +29,11 @@ juce::NormalisableRange<float> rangeFor (int slot)
 struct Fixture
 {
     Mirrors mirrors;
-    ParamSmootherBank bank;
+    k4748dsp::ParamSmootherBank bank;
 
     explicit Fixture (double rate)
     {
-        for (int i = 0; i < ParamSmootherBank::numSlots; ++i)
+        for (int i = 0; i < k4748dsp::ParamSmootherBank::numSlots; ++i)
             bank.bind (i, &mirrors.v[i], rangeFor (i));
         bank.prepare (rate);
     }
@@ -56,9 +56,9 @@ TEST (ParamSmootherBank, AFullRangeMoveFollowsTheStepRuleAndLandsOnTarget)
 {
     constexpr double fs = 48000.0;
     Fixture f (fs);
-    f.mirrors.v[ParamSmootherBank::composure] = 0.0f;
+    f.mirrors.v[k4748dsp::ParamSmootherBank::composure] = 0.0f;
     f.bank.prepare (fs);
-    f.mirrors.v[ParamSmootherBank::composure] = 100.0f;
+    f.mirrors.v[k4748dsp::ParamSmootherBank::composure] = 100.0f;
     f.bank.updateTargets();
 
     // Independent stepping in the normalised domain.
@@ -78,17 +78,17 @@ TEST (ParamSmootherBank, AFullRangeMoveFollowsTheStepRuleAndLandsOnTarget)
     EXPECT_NEAR (1.0 - fastSteps / (0.08 * fs), 0.0625, 1.0 / (0.08 * fs));
 
     int done = 0;
-    while (f.bank.slotMoves (ParamSmootherBank::composure))
+    while (f.bank.slotMoves (k4748dsp::ParamSmootherBank::composure))
     {
         f.bank.advance (1);
         ++done;
         if (done == fastSteps)
         {
-            EXPECT_NEAR (f.bank.currentValue (ParamSmootherBank::composure), 100.0f * (float) (fastSteps / (0.08 * fs)), 1e-3f);
+            EXPECT_NEAR (f.bank.currentValue (k4748dsp::ParamSmootherBank::composure), 100.0f * (float) (fastSteps / (0.08 * fs)), 1e-3f);
         }
     }
     EXPECT_EQ (done, samples);
-    EXPECT_EQ (f.bank.currentValue (ParamSmootherBank::composure), 100.0f);
+    EXPECT_EQ (f.bank.currentValue (k4748dsp::ParamSmootherBank::composure), 100.0f);
 }
 
 TEST (ParamSmootherBank, JumpRampLengthFollowsTheRate)
@@ -103,18 +103,18 @@ TEST (ParamSmootherBank, JumpRampLengthFollowsTheRate)
 TEST (ParamSmootherBank, AJumpRampsChangedSlotsLinearlyAndLeavesOthersAlone)
 {
     Fixture f (48000.0);
-    f.mirrors.v[ParamSmootherBank::gain] = 6.0f;
+    f.mirrors.v[k4748dsp::ParamSmootherBank::gain] = 6.0f;
     f.bank.requestJump();
     f.bank.updateTargets();
-    EXPECT_FALSE (f.bank.slotMoves (ParamSmootherBank::k47Trim));
-    EXPECT_FALSE (f.bank.slotMoves (ParamSmootherBank::composure));
+    EXPECT_FALSE (f.bank.slotMoves (k4748dsp::ParamSmootherBank::k47Trim));
+    EXPECT_FALSE (f.bank.slotMoves (k4748dsp::ParamSmootherBank::composure));
 
     const double to = std::pow (10.0f, 6.0f * 0.05f);
     int samples = 0;
-    while (f.bank.slotMoves (ParamSmootherBank::gain))
+    while (f.bank.slotMoves (k4748dsp::ParamSmootherBank::gain))
     {
         f.bank.advance (32);
-        const auto& s = f.bank.getSlot (ParamSmootherBank::gain);
+        const auto& s = f.bank.getSlot (k4748dsp::ParamSmootherBank::gain);
         for (int i = 0; i < 32 && samples + i < 240; ++i)
         {
             const int k = samples + i + 1;
@@ -124,24 +124,24 @@ TEST (ParamSmootherBank, AJumpRampsChangedSlotsLinearlyAndLeavesOthersAlone)
         samples += 32;
     }
     EXPECT_EQ (samples, 256); // 240 samples, run in pieces of 32
-    EXPECT_EQ (f.bank.getSlot (ParamSmootherBank::gain).output, to);
+    EXPECT_EQ (f.bank.getSlot (k4748dsp::ParamSmootherBank::gain).output, to);
 }
 
 TEST (ParamSmootherBank, LinkedDriveAndTrimKeepTheirRatioAtEverySample)
 {
     Fixture f (48000.0);
-    f.mirrors.v[ParamSmootherBank::drive] = 12.0f;
-    f.mirrors.v[ParamSmootherBank::k48Trim] = 6.0f;
+    f.mirrors.v[k4748dsp::ParamSmootherBank::drive] = 12.0f;
+    f.mirrors.v[k4748dsp::ParamSmootherBank::k48Trim] = 6.0f;
     f.bank.updateTargets();
-    EXPECT_EQ (f.bank.getLinkedLead(), ParamSmootherBank::drive);
+    EXPECT_EQ (f.bank.getLinkedLead(), k4748dsp::ParamSmootherBank::drive);
 
     int samples = 0;
     bool driveArrived = false, trimArrived = false;
     while (f.bank.anyMoving())
     {
         f.bank.advance (32);
-        const auto& d = f.bank.getSlot (ParamSmootherBank::drive);
-        const auto& t = f.bank.getSlot (ParamSmootherBank::k48Trim);
+        const auto& d = f.bank.getSlot (k4748dsp::ParamSmootherBank::drive);
+        const auto& t = f.bank.getSlot (k4748dsp::ParamSmootherBank::k48Trim);
         ASSERT_TRUE (d.moving && t.moving);
         for (int i = 0; i < 32; ++i)
         {
@@ -157,17 +157,17 @@ TEST (ParamSmootherBank, LinkedDriveAndTrimKeepTheirRatioAtEverySample)
         ASSERT_LT (samples, 48000);
     }
     EXPECT_TRUE (driveArrived && trimArrived);
-    EXPECT_EQ (f.bank.currentValue (ParamSmootherBank::k48Trim), 6.0f);
+    EXPECT_EQ (f.bank.currentValue (k4748dsp::ParamSmootherBank::k48Trim), 6.0f);
 }
 
 TEST (ParamSmootherBank, OutputConversionsHandleTheirLimits)
 {
-    EXPECT_EQ (ParamSmootherBank::outputFor (ParamSmootherBank::gain, -100.0), 0.0);
-    EXPECT_EQ (ParamSmootherBank::outputFor (ParamSmootherBank::drive, -3.0), 1.0);
-    EXPECT_DOUBLE_EQ (ParamSmootherBank::outputFor (ParamSmootherBank::drive, 30.0), std::pow (10.0, 18.0 / 20.0));
-    EXPECT_EQ (ParamSmootherBank::outputFor (ParamSmootherBank::k48Trim, 100.0), 0.0);
-    EXPECT_FLOAT_EQ ((float) ParamSmootherBank::outputFor (ParamSmootherBank::k48Trim, 6.0), std::pow (10.0f, -0.3f));
-    EXPECT_EQ (ParamSmootherBank::outputFor (ParamSmootherBank::grip, 37.5), 37.5);
+    EXPECT_EQ (k4748dsp::ParamSmootherBank::outputFor (k4748dsp::ParamSmootherBank::gain, -100.0), 0.0);
+    EXPECT_EQ (k4748dsp::ParamSmootherBank::outputFor (k4748dsp::ParamSmootherBank::drive, -3.0), 1.0);
+    EXPECT_DOUBLE_EQ (k4748dsp::ParamSmootherBank::outputFor (k4748dsp::ParamSmootherBank::drive, 30.0), std::pow (10.0, 18.0 / 20.0));
+    EXPECT_EQ (k4748dsp::ParamSmootherBank::outputFor (k4748dsp::ParamSmootherBank::k48Trim, 100.0), 0.0);
+    EXPECT_FLOAT_EQ ((float) k4748dsp::ParamSmootherBank::outputFor (k4748dsp::ParamSmootherBank::k48Trim, 6.0), std::pow (10.0f, -0.3f));
+    EXPECT_EQ (k4748dsp::ParamSmootherBank::outputFor (k4748dsp::ParamSmootherBank::grip, 37.5), 37.5);
 }
 
 TEST (ParamSmootherBank, UpdatingAndAdvancingNeverAllocate)
@@ -176,7 +176,7 @@ TEST (ParamSmootherBank, UpdatingAndAdvancingNeverAllocate)
     testsupport::ScopedAllocationCounter counter;
     for (int b = 0; b < 20; ++b)
     {
-        f.mirrors.v[b % ParamSmootherBank::numSlots] = (float) (b % 7);
+        f.mirrors.v[b % k4748dsp::ParamSmootherBank::numSlots] = (float) (b % 7);
         if (b % 5 == 0)
             f.bank.requestJump();
         f.bank.updateTargets();
