@@ -16,13 +16,13 @@ TEST (IntegerMath, DivisionRoundsTowardsMinusAndPlusInfinity)
     for (std::int64_t a = -50; a <= 50; ++a)
         for (std::int64_t b : {-7, -4, -1, 1, 3, 4, 512})
         {
-            const double q = (double) a / (double) b;
-            EXPECT_EQ (k4748dsp::floorDiv (a, b), (std::int64_t) std::floor (q)) << a << " / " << b;
-            EXPECT_EQ (k4748dsp::ceilDiv (a, b), (std::int64_t) std::ceil (q)) << a << " / " << b;
+            const double q = (double)a / (double)b;
+            EXPECT_EQ (k4748dsp::floorDiv (a, b), (std::int64_t)std::floor (q)) << a << " / " << b;
+            EXPECT_EQ (k4748dsp::ceilDiv (a, b), (std::int64_t)std::ceil (q)) << a << " / " << b;
         }
 
-    constexpr std::int64_t big = std::int64_t { 1 } << 60;
-    EXPECT_EQ (k4748dsp::floorDiv (-big - 1, std::int64_t { 4096 }), -(big >> 12) - 1);
+    constexpr std::int64_t big = std::int64_t{1} << 60;
+    EXPECT_EQ (k4748dsp::floorDiv (-big - 1, std::int64_t{4096}), -(big >> 12) - 1);
     EXPECT_EQ (k4748dsp::ceilDiv (big + 1, 4096), (big >> 12) + 1);
 }
 
@@ -44,13 +44,28 @@ TEST (RoundHalfToEven, TiesNegativesAndLargeValues)
     {
         double x, expected;
     } cases[] = {
-        {0.5, 0.0},          {1.5, 2.0},          {2.5, 2.0},          {3.5, 4.0},
-        {-0.5, 0.0},         {-1.5, -2.0},        {-2.5, -2.0},        {-3.5, -4.0},
-        {0.49999999999999994, 0.0},               {2.5000000000000004, 3.0},
-        {-0.4, 0.0},         {-0.6, -1.0},        {-7.0, -7.0},        {1234.5, 1234.0},
-        {two52 - 0.5, two52}, {-(two52 - 0.5), -two52}, {two52 - 1.5, two52 - 2.0},
-        {two52 + 1.0, two52 + 1.0}, {1.0e300, 1.0e300}, {-1.0e300, -1.0e300},
-        {2147483648.5, 2147483648.0}, {-2147483649.5, -2147483650.0},
+        {0.5, 0.0},
+        {1.5, 2.0},
+        {2.5, 2.0},
+        {3.5, 4.0},
+        {-0.5, 0.0},
+        {-1.5, -2.0},
+        {-2.5, -2.0},
+        {-3.5, -4.0},
+        {0.49999999999999994, 0.0},
+        {2.5000000000000004, 3.0},
+        {-0.4, 0.0},
+        {-0.6, -1.0},
+        {-7.0, -7.0},
+        {1234.5, 1234.0},
+        {two52 - 0.5, two52},
+        {-(two52 - 0.5), -two52},
+        {two52 - 1.5, two52 - 2.0},
+        {two52 + 1.0, two52 + 1.0},
+        {1.0e300, 1.0e300},
+        {-1.0e300, -1.0e300},
+        {2147483648.5, 2147483648.0},
+        {-2147483649.5, -2147483650.0},
     };
     for (const auto& c : cases)
         EXPECT_EQ (k4748dsp::roundHalfToEven (c.x), c.expected) << c.x;
