@@ -1,7 +1,8 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/LevelMath.h"
-#include "dsp/NonFiniteScrub.h"
+#include "dsp/util/LevelMath.h"
+#include "dsp/util/NonFiniteScrub.h"
+#include "processor/ProcessorConstants.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -12,10 +13,8 @@ namespace
 constexpr double clockGapMs = 50.0;
 // An early block carries at most this lead into the next expectation.
 constexpr double clockMaxLeadMs = 250.0;
-constexpr int processorTimerId = 9;
 constexpr int processorTimerMs = 50;
 constexpr double grPublishSeconds = 0.05;
-constexpr float grReportCapDb = 35.0f;
 constexpr double settleRampSeconds = 0.002;
 constexpr double inputLevelSeconds = 0.3;
 constexpr double limiterHoldSeconds = 0.08;
@@ -55,7 +54,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         prepareDsp (fs, maxBlock);
 
         dspPrepared = true;
-        startTimer (processorTimerId, processorTimerMs);
+        startTimer (procconst::processorTimerId, processorTimerMs);
         smootherBank.prepare (fs);
         resetDsp();
     }
@@ -67,17 +66,17 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 void PluginProcessor::prepareDsp (double fs, int maxBlock)
 {
     currentSampleRate = fs;
-    const double fs8 = fs * Oversampler::factor;
+    const double fs8 = fs * k4748dsp::Oversampler::factor;
     const int inputChannels = juce::jmax (1, getTotalNumInputChannels());
     const int ch = inputChannels;
 
     // Channel layout and roles.
     const auto set = getChannelLayoutOfBus (true, 0);
-    roleMap = set.size() > 0 ? ChannelRoleMap::forBus (set) : ChannelRoleMap::plain (getTotalNumInputChannels());
+    roleMap = set.size() > 0 ? k4748dsp::ChannelRoleMap::forBus (set) : k4748dsp::ChannelRoleMap::plain (getTotalNumInputChannels());
     if (roleMap.nonLfeChannels.empty())
-        roleMap = ChannelRoleMap::plain (roleMap.numChannels);
-    speakerRoles = SpeakerRoles::fromLayout (set);
-    meterRef51Allowed.store (SpeakerRoles::exceedsFivePointOne (set));
+        roleMap = k4748dsp::ChannelRoleMap::plain (roleMap.numChannels);
+    speakerRoles = k4748dsp::SpeakerRoles::fromLayout (set);
+    meterRef51Allowed.store (k4748dsp::SpeakerRoles::exceedsFivePointOne (set));
     layoutHasLfe.store (! roleMap.lfeChannels.empty());
     layoutWide.store (set.size() > 4);
     {
@@ -90,7 +89,7 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     }
     lfeChannel = roleMap.firstLfeChannel();
 
-    meterChannels = MeterChannels::fromRoles (roleMap, speakerRoles);
+    meterChannels = k4748dsp::MeterChannels::fromRoles (roleMap, speakerRoles);
 
     oversampler.prepare (fs, maxBlock, getTotalNumInputChannels());
 
@@ -104,7 +103,7 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     driftGenerator.setEnergy (mirrors.energy.load() / 100.0f);
     driftGenerator.reset();
     ceilingLimiter.prepare();
-    stepLength8x = Oversampler::factor * stepLength;
+    stepLength8x = k4748dsp::Oversampler::factor * stepLength;
     stepCounter = 0;
 
     meterBank.prepare (fs, fs8, meterChannels, maxBlock);
@@ -126,7 +125,7 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
 
     lfeCopy.setSize (juce::jmax (1, (int) roleMap.lfeChannels.size()), maxChunk);
 
-    gainRamp.prepare ((int) std::lround (fs * (double) 0.02f), maxBlock, levelmath::dbToGain (mirrors.gain.load()));
+    gainRamp.prepare ((int) std::lround (fs * (double) 0.02f), maxBlock, k4748dsp::levelmath::dbToGain (mirrors.gain.load()));
     k47TrimRamp8x.prepare (fs8 * rampSeconds, 1.0);
     k47MatchRamp8x.prepare (fs8 * rampSeconds, 1.0);
     k48TrimRamp.prepare (fs * rampSeconds, 1.0);
@@ -142,24 +141,24 @@ void PluginProcessor::prepareDsp (double fs, int maxBlock)
     k47Switch.prepare (fs, mirrors.k47In.load() > 0.5f);
     k48Switch.prepare (fs, mirrors.k48In.load() > 0.5f);
 
-    k47Crossfade.prepare (ch, Oversampler::factor * maxBlock);
-    k48Crossfade8x.prepare (ch, Oversampler::factor * maxBlock);
+    k47Crossfade.prepare (ch, k4748dsp::Oversampler::factor * maxBlock);
+    k48Crossfade8x.prepare (ch, k4748dsp::Oversampler::factor * maxBlock);
     k48CrossfadeBase.prepare (ch, maxBlock);
     meteringOutput.setSize (ch, maxBlock);
     meteringOutput.clear();
     delayedDry.setSize (ch, maxBlock);
     delayedDry.clear();
-    meterFold.setSize (numMeterChannels, maxBlock);
-    meterFoldOut.setSize (numMeterChannels, maxBlock);
+    meterFold.setSize (k4748dsp::numMeterChannels, maxBlock);
+    meterFoldOut.setSize (k4748dsp::numMeterChannels, maxBlock);
     meteringStream.prepare (fs, maxBlock, ch);
     meteringStream.reset();
 
-    detectorPeakBuffer.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
-    grOutBuffer.assign ((size_t) (Oversampler::factor * maxBlock), 0.0f);
-    stabiliserDb.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
-    stabiliserGain.assign ((size_t) (Oversampler::factor * maxBlock), 1.0);
-    slopeWeighted.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
-    slopeLong.assign ((size_t) (Oversampler::factor * maxBlock), 0.0);
+    detectorPeakBuffer.assign ((size_t) (k4748dsp::Oversampler::factor * maxBlock), 0.0);
+    grOutBuffer.assign ((size_t) (k4748dsp::Oversampler::factor * maxBlock), 0.0f);
+    stabiliserDb.assign ((size_t) (k4748dsp::Oversampler::factor * maxBlock), 0.0);
+    stabiliserGain.assign ((size_t) (k4748dsp::Oversampler::factor * maxBlock), 1.0);
+    slopeWeighted.assign ((size_t) (k4748dsp::Oversampler::factor * maxBlock), 0.0);
+    slopeLong.assign ((size_t) (k4748dsp::Oversampler::factor * maxBlock), 0.0);
     inputLevelEnvelopes.assign ((size_t) ch, 0.0);
     inputLevelCoefficient = 1.0 - std::exp (-1.0 / (fs * inputLevelSeconds));
 
@@ -272,7 +271,7 @@ void PluginProcessor::processBypassedBlock (juce::AudioBuffer<SampleType>& buffe
         return;
 
     updateBlockClock (n);
-    dsp::scrubNonFinite (buffer);
+    k4748dsp::scrubNonFinite (buffer);
     if (! dspPrepared)
         return;
 
@@ -331,7 +330,7 @@ void PluginProcessor::processSubBlocks (juce::AudioBuffer<double>& view, int off
         }
         else
         {
-            piece = juce::jmin (rest, ParamSmootherBank::maxPiece - smootherBank.getGridPosition());
+            piece = juce::jmin (rest, k4748dsp::ParamSmootherBank::maxPiece - smootherBank.getGridPosition());
             smootherBank.advance (piece);
         }
 
@@ -500,7 +499,7 @@ void PluginProcessor::publishGainReductionParameter (int numSamples)
     if (! (mirrors.bypass.load (std::memory_order_relaxed) > 0.5f) && mirrors.k47In.load (std::memory_order_relaxed) > 0.5f)
     {
         // The stabiliser's reduction plus the limiter's held reduction.
-        gr = juce::jlimit (0.0f, grReportCapDb, stabiliserGr + heldLimiterGr);
+        gr = juce::jlimit (0.0f, procconst::gainReductionCapDb, stabiliserGr + heldLimiterGr);
     }
 
     const float v = juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -gr / 20.0f));
@@ -541,15 +540,15 @@ float PluginProcessor::slotValue (int slot) const noexcept
 
     switch (slot)
     {
-        case ParamSmootherBank::gain: return mirrors.gain.load (std::memory_order_relaxed);
-        case ParamSmootherBank::k47Trim: return mirrors.trim.load (std::memory_order_relaxed);
-        case ParamSmootherBank::composure: return mirrors.composure.load (std::memory_order_relaxed);
-        case ParamSmootherBank::grip: return mirrors.grip.load (std::memory_order_relaxed);
-        case ParamSmootherBank::energy: return mirrors.energy.load (std::memory_order_relaxed);
-        case ParamSmootherBank::foresight: return mirrors.foresight.load (std::memory_order_relaxed);
-        case ParamSmootherBank::ceiling: return mirrors.ceiling.load (std::memory_order_relaxed);
-        case ParamSmootherBank::drive: return mirrors.drive.load (std::memory_order_relaxed);
-        case ParamSmootherBank::k48Trim: return mirrors.quorTrim.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::gain: return mirrors.gain.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::k47Trim: return mirrors.trim.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::composure: return mirrors.composure.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::grip: return mirrors.grip.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::energy: return mirrors.energy.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::foresight: return mirrors.foresight.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::ceiling: return mirrors.ceiling.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::drive: return mirrors.drive.load (std::memory_order_relaxed);
+        case k4748dsp::ParamSmootherBank::k48Trim: return mirrors.quorTrim.load (std::memory_order_relaxed);
         default: return 0.0f;
     }
 }

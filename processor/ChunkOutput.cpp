@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/LevelMath.h"
+#include "dsp/util/LevelMath.h"
 
 #include <cmath>
 
@@ -17,13 +17,13 @@ double minToUnity (double g) noexcept
 }
 
 // Expands a base-rate per-sample gain to 8x by linear steps from the previous sample's gain.
-void expandTo8x (const std::array<double, ParamSmootherBank::maxPiece>& values, double previous, int n, double* out) noexcept
+void expandTo8x (const std::array<double, k4748dsp::ParamSmootherBank::maxPiece>& values, double previous, int n, double* out) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
         const double v = values[(size_t) j];
-        for (int k = 1; k <= Oversampler::factor; ++k)
-            out[j * Oversampler::factor + k - 1] = previous + (v - previous) * k / Oversampler::factor;
+        for (int k = 1; k <= k4748dsp::Oversampler::factor; ++k)
+            out[j * k4748dsp::Oversampler::factor + k - 1] = previous + (v - previous) * k / k4748dsp::Oversampler::factor;
         previous = v;
     }
 }
@@ -38,10 +38,10 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
                                        int hold)
 {
     auto& up = oversampler.getOversampledBuffer();
-    const int N = Oversampler::factor * n;
+    const int N = k4748dsp::Oversampler::factor * n;
     const int upChannels = up.getNumChannels();
     const int inputChannels = juce::jmin (getTotalNumInputChannels(), chunk.getNumChannels());
-    const bool smoothing = smootherBank.isPrepared() && n <= ParamSmootherBank::maxPiece;
+    const bool smoothing = smootherBank.isPrepared() && n <= k4748dsp::ParamSmootherBank::maxPiece;
 
     // J. K47 output metering and the metering stream.
     const int flavour = juce::jlimit (0, 2, (int) std::lround (mirrors.flavor.load (std::memory_order_relaxed)));
@@ -60,8 +60,8 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     if (k47Meter)
         meterBank.measureTrimmedOversampledPeak (up, N);
 
-    const float trimDb = slotValue (ParamSmootherBank::k47Trim);
-    const double trim = levelmath::dbToGain (trimDb);
+    const float trimDb = slotValue (k4748dsp::ParamSmootherBank::k47Trim);
+    const double trim = k4748dsp::levelmath::dbToGain (trimDb);
     meterBank.setTrim (trimDb);
 
     juce::AudioBuffer<double> meterView (meteringOutput.getArrayOfWritePointers(), meteringOutput.getNumChannels(), 0, n);
@@ -90,7 +90,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
         if (meterBank.getActiveChannelMode() == 1)
         {
             juce::AudioBuffer<double> fold (meterFoldOut.getArrayOfWritePointers(), meterFoldOut.getNumChannels(), 0, n);
-            foldToMeterChannels (meterView, fold, speakerRoles, n);
+            k4748dsp::foldToMeterChannels (meterView, fold, speakerRoles, n);
             meterBank.measureOutput (fold, n, position);
             meterBank.measureTruePeak (fold, n);
         }
@@ -102,7 +102,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     }
 
     const bool matchOn = mirrors.match.load (std::memory_order_relaxed) > 0.5f;
-    const double match = matchOn ? levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0;
+    const double match = matchOn ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0;
     const double e = trim * match - 1.0;
 
     // The metering stream at the level that enters engine K48.
@@ -135,12 +135,12 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
 
     // K. K47 Trim and match at 8x.
     const double* trimGains = nullptr;
-    if (smoothing && smootherBank.getSlot (ParamSmootherBank::k47Trim).moving)
+    if (smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::k47Trim).moving)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::k47Trim);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::k47Trim);
         expandTo8x (slot.values, slot.previousOutput, n, trimScratch8x.data());
         trimGains = trimScratch8x.data();
-        k47TrimRamp8x.setCurrentAndTarget (levelmath::dbToGain (smootherBank.currentValue (ParamSmootherBank::k47Trim)));
+        k47TrimRamp8x.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (smootherBank.currentValue (k4748dsp::ParamSmootherBank::k47Trim)));
     }
     else
     {
@@ -182,18 +182,18 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     }
 
     const double* driveGains = nullptr;
-    const bool driveMoves = smoothing && smootherBank.getSlot (ParamSmootherBank::drive).moving;
+    const bool driveMoves = smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive).moving;
     if (driveMoves)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::drive);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive);
         expandTo8x (slot.values, slot.previousOutput, n, driveScratch8x.data());
         driveGains = driveScratch8x.data();
-        clipper.setDriveAndFlavor (smootherBank.currentValue (ParamSmootherBank::drive), currentFlavor);
+        clipper.setDriveAndFlavor (smootherBank.currentValue (k4748dsp::ParamSmootherBank::drive), currentFlavor);
         clipper.snapDrive();
     }
     else
     {
-        clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive), currentFlavor);
+        clipper.setDriveAndFlavor (slotValue (k4748dsp::ParamSmootherBank::drive), currentFlavor);
     }
 
     clipper.process (up, N, driveGains);
@@ -238,21 +238,21 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
     const double trimStart = k48TrimRamp.getCurrent();
     const double trimStepBefore = k48TrimRamp.getStep();
     const double trimTargetBefore = k48TrimRamp.getTarget();
-    const bool k48TrimMoves = smoothing && smootherBank.getSlot (ParamSmootherBank::k48Trim).moving;
+    const bool k48TrimMoves = smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::k48Trim).moving;
     if (k48TrimMoves)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::k48Trim);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::k48Trim);
         for (int c = 0; c < inputChannels; ++c)
         {
             double* x = chunk.getWritePointer (c);
             for (int i = 0; i < n; ++i)
                 x[i] *= slot.values[(size_t) i];
         }
-        k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-smootherBank.currentValue (ParamSmootherBank::k48Trim)));
+        k48TrimRamp.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (-smootherBank.currentValue (k4748dsp::ParamSmootherBank::k48Trim)));
     }
     else
     {
-        k48TrimRamp.process (chunk, channelIndexList, n, levelmath::dbToGain (-slotValue (ParamSmootherBank::k48Trim)));
+        k48TrimRamp.process (chunk, channelIndexList, n, k4748dsp::levelmath::dbToGain (-slotValue (k4748dsp::ParamSmootherBank::k48Trim)));
     }
 
     if (k48Ramping)
@@ -283,7 +283,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
         const double replayStep = trimTarget == trimTargetBefore ? trimStepBefore : std::abs (trimTarget - trimStart) * (1.0 / (currentSampleRate * 0.02));
 
         const double driveGain = clipper.currentDriveGain();
-        const bool driveSmoothed = smoothing && smootherBank.getSlot (ParamSmootherBank::drive).moving;
+        const bool driveSmoothed = smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive).moving;
         if (driveSmoothed)
             driveRamp.setCurrentAndTarget ((float) driveGain);
         else
@@ -294,8 +294,8 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
 
         if (! steady || (fixed < 1.0 && k48Engaged))
         {
-            const auto& trimSlot = smootherBank.getSlot (ParamSmootherBank::k48Trim);
-            const auto& driveSlot = smootherBank.getSlot (ParamSmootherBank::drive);
+            const auto& trimSlot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::k48Trim);
+            const auto& driveSlot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive);
             double t = trimStart;
             double mix = p0;
             const double dmix = (double) (p1 - p0) / n;
@@ -331,7 +331,7 @@ void PluginProcessor::runK48AndOutput (juce::AudioBuffer<double>& chunk,
 
     // K48 match, as far as engine K48 is in.
     const double matchGain = mirrors.quorMatch.load (std::memory_order_relaxed) > 0.5f
-                                 ? levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb()))
+                                 ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb()))
                                  : 1.0;
     if (p0 >= 1.0f && p1 >= 1.0f)
     {

@@ -16,7 +16,7 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     const int b = juce::jmax (1, maxBlock);
     sampleRateShared.store (fs, std::memory_order_relaxed);
     const int upChannels = juce::jmax (1, oversampler.getOversampledBuffer().getNumChannels());
-    const int ringLength = Oversampler::factor * b + Oversampler::factor * linkDelayHeadroom;
+    const int ringLength = k4748dsp::Oversampler::factor * b + k4748dsp::Oversampler::factor * linkDelayHeadroom;
 
     lookAheadRing.prepare (upChannels, ringLength);
     engineInDryRing.prepare (upChannels, ringLength);
@@ -56,9 +56,9 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     }
 
     updateLatency();
-    appliedLinkDelay = juce::jlimit (0, delayCap, juce::jmin (requestedLinkDelay.load (std::memory_order_relaxed), ringLength / Oversampler::factor));
+    appliedLinkDelay = juce::jlimit (0, delayCap, juce::jmin (requestedLinkDelay.load (std::memory_order_relaxed), ringLength / k4748dsp::Oversampler::factor));
     appliedLinkDelayShown.store (appliedLinkDelay, std::memory_order_relaxed);
-    linkClock.delay = Oversampler::factor * appliedLinkDelay;
+    linkClock.delay = k4748dsp::Oversampler::factor * appliedLinkDelay;
     resetKeyLink();
 }
 
@@ -94,7 +94,7 @@ void PluginProcessor::resetKeyLink() noexcept
     if (linkSlot >= 0)
     {
         auto& s = linkBus->slot (linkSlot);
-        s.timelineEnd.store (InstanceLinkBus::none, std::memory_order_relaxed);
+        s.timelineEnd.store (k4748dsp::InstanceLinkBus::none, std::memory_order_relaxed);
         s.forcedLookahead.store (0, std::memory_order_relaxed);
     }
 }
@@ -124,7 +124,7 @@ void PluginProcessor::restartLinkDelay() noexcept
 int PluginProcessor::updateLinkDelay() noexcept
 {
     const int requested = requestedLinkDelay.load (std::memory_order_relaxed);
-    const int ringCapacity = lookAheadRing.getLength() / Oversampler::factor;
+    const int ringCapacity = lookAheadRing.getLength() / k4748dsp::Oversampler::factor;
     const int L = requested >= 0 ? juce::jmin (requested, ringCapacity) : 0;
 
     if (relinkRequested.exchange (false))
@@ -162,7 +162,7 @@ int PluginProcessor::updateLinkDelay() noexcept
         }
         appliedLinkDelay = L;
         appliedLinkDelayShown.store (L, std::memory_order_relaxed);
-        linkClock.delay = Oversampler::factor * L;
+        linkClock.delay = k4748dsp::Oversampler::factor * L;
         joinSettle = (int) currentSampleRate;
         const int osLatency = oversampler.getLatencySamples();
         wetDelay.setDelay (osLatency + L);
@@ -190,7 +190,7 @@ float PluginProcessor::delayDetectorPeaks (const float* grOut, float limiterPeak
 {
     const int length = (int) detectorPeakRing.size();
     const int L = appliedLinkDelay;
-    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / Oversampler::factor);
+    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / k4748dsp::Oversampler::factor);
     float largest = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -198,8 +198,8 @@ float PluginProcessor::delayDetectorPeaks (const float* grOut, float limiterPeak
         if (grOut != nullptr)
         {
             peak = 0.0f;
-            for (int k = 0; k < Oversampler::factor; ++k)
-                peak = juce::jmax (peak, grOut[i * Oversampler::factor + k]);
+            for (int k = 0; k < k4748dsp::Oversampler::factor; ++k)
+                peak = juce::jmax (peak, grOut[i * k4748dsp::Oversampler::factor + k]);
         }
         int rp = peakRingPos - L;
         if (rp < 0)
@@ -216,5 +216,5 @@ float PluginProcessor::delayDetectorPeaks (const float* grOut, float limiterPeak
 
 void PluginProcessor::advanceLinkRings (int N) noexcept
 {
-    LinkDelayRing::advance (linkClock, N, lookAheadRing.getLength());
+    k4748dsp::LinkDelayRing::advance (linkClock, N, lookAheadRing.getLength());
 }

@@ -12,7 +12,7 @@ int PluginProcessor::defaultLookaheadBlocks() const noexcept
 {
     // Two host blocks of look-ahead, so that every member has published the block we pool.
     const int b = juce::jmax (1, blockSizeShared.load (std::memory_order_relaxed));
-    const int blocks = (2 * b + InstanceLinkBus::blockLength - 1) / InstanceLinkBus::blockLength;
+    const int blocks = (2 * b + k4748dsp::InstanceLinkBus::blockLength - 1) / k4748dsp::InstanceLinkBus::blockLength;
     return juce::jlimit (minLookaheadBlocks, maxLookaheadBlocks, blocks);
 }
 
@@ -26,13 +26,13 @@ int PluginProcessor::computeGroupLookahead (int minimum) const noexcept
         return minimum;
 
     int result = minimum;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
         const auto& s = linkBus->slot (i);
         if (s.claimed.load (std::memory_order_relaxed) == 0 || s.linkOn.load (std::memory_order_relaxed) == 0
-            || s.sampleRate.load (std::memory_order_relaxed) != ownRate || s.timelineEnd.load (std::memory_order_relaxed) == InstanceLinkBus::none)
+            || s.sampleRate.load (std::memory_order_relaxed) != ownRate || s.timelineEnd.load (std::memory_order_relaxed) == k4748dsp::InstanceLinkBus::none)
             continue;
         result = juce::jmax (result, juce::jmin (maxLookaheadBlocks, s.lookaheadBlocks.load (std::memory_order_relaxed)));
     }
@@ -58,10 +58,10 @@ void PluginProcessor::updateLatency()
         {
             const double fs = sampleRateShared.load (std::memory_order_relaxed);
             const int k = fs > 100000.0 ? 4 : (fs > 50000.0 ? 2 : 1);
-            e = juce::jmin (e, (k * aaxLatencyUnit - b - baseLatencySamples) / InstanceLinkBus::blockLength);
+            e = juce::jmin (e, (k * aaxLatencyUnit - b - baseLatencySamples) / k4748dsp::InstanceLinkBus::blockLength);
         }
         if (e > 0)
-            delay = b + InstanceLinkBus::blockLength * e;
+            delay = b + k4748dsp::InstanceLinkBus::blockLength * e;
     }
     delay = juce::jmin (delay, linkDelayCap.load (std::memory_order_relaxed));
     requestedLinkDelay.store (delay, std::memory_order_relaxed);

@@ -1,31 +1,23 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/stabiliser/DriftGenerator.h"
+#include "dsp/util/IntegerMath.h"
+#include "processor/ProcessorConstants.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr int blockLength = InstanceLinkBus::blockLength;
+constexpr int blockLength = k4748dsp::InstanceLinkBus::blockLength;
 // Catch-up after adopting a leader never reaches further back than the record ring.
-constexpr juce::int64 maxCatchUpBlocks = InstanceLinkBus::numRecords - 1;
+constexpr juce::int64 maxCatchUpBlocks = k4748dsp::InstanceLinkBus::numRecords - 1;
 // A peer counts as near while its timeline lies within this of ours (beyond two chunks).
 constexpr juce::int64 nearPeerSlack = 32768;
 constexpr int maxJoinLag = 64;
-constexpr float stabiliserHeadroomDb = 16.0f;
 constexpr float silentPower = 1.0e-20f;
 constexpr float quietLoudness = -130.0f;
 constexpr float maxForesightDb = 2.0f;
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-juce::int64 ceilDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    return -floorDiv (-a, b);
-}
 } // namespace
 
 //==============================================================================
@@ -50,14 +42,14 @@ int PluginProcessor::negotiateLookahead (juce::int64 p, int n, double fs) noexce
 
     int result = e;
     bool joinCompleted = false;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
         auto& peer = peers[(size_t) i];
         const auto& s = linkBus->slot (i);
         const auto end = s.timelineEnd.load (relaxed);
-        if (s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs || end == InstanceLinkBus::none)
+        if (s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs || end == k4748dsp::InstanceLinkBus::none)
         {
             peer = PeerState {};
             continue;
@@ -80,7 +72,7 @@ int PluginProcessor::negotiateLookahead (juce::int64 p, int n, double fs) noexce
                 peer.pendingBlock = noPosition;
                 joinCompleted = true;
             }
-            else if (floorDiv (p, blockLength) - peer.pendingBlock > (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
+            else if (k4748dsp::floorDiv (p, blockLength) - peer.pendingBlock > (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
             {
                 peer.pendingBlock = noPosition;
             }
@@ -130,10 +122,10 @@ int PluginProcessor::negotiateLookahead (juce::int64 p, int n, double fs) noexce
     return result;
 }
 
-void PluginProcessor::detectJoiners (const LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept
+void PluginProcessor::detectJoiners (const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept
 {
     bool pending = false;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
@@ -146,10 +138,10 @@ void PluginProcessor::detectJoiners (const LinkGroupSummary& summary, juce::int6
         const auto& s = linkBus->slot (i);
         const auto end = s.timelineEnd.load (relaxed);
         if ((summary.memberMask & ((std::uint64_t) 1 << i)) != 0 || s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0
-            || s.sampleRate.load (relaxed) != fs || joinSettle > 0 || s.appliedDelay.load (relaxed) != appliedLinkDelay || end == InstanceLinkBus::none)
+            || s.sampleRate.load (relaxed) != fs || joinSettle > 0 || s.appliedDelay.load (relaxed) != appliedLinkDelay || end == k4748dsp::InstanceLinkBus::none)
             continue;
 
-        const auto lag = current - floorDiv (end - 1, blockLength);
+        const auto lag = current - k4748dsp::floorDiv (end - 1, blockLength);
         if (lag > h && lag <= maxJoinLag)
         {
             peer.pendingBlock = decided;
@@ -173,7 +165,7 @@ void PluginProcessor::detectJoiners (const LinkGroupSummary& summary, juce::int6
 }
 
 //==============================================================================
-void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 a, double fs) noexcept
+void PluginProcessor::computeGroupBlock (const k4748dsp::LinkGroupSummary& s, juce::int64 a, double fs) noexcept
 {
     const int b = groupFollower.stepLengthSamples();
     if (b < 1 || fs <= 0.0)
@@ -183,9 +175,9 @@ void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 
 
     float excess = 0.0f;
     if (s.anyGateOpen && s.sumPower > silentPower)
-        excess = juce::jmax (0.0f, 10.0f * std::log10 (s.sumPower) + stabiliserHeadroomDb - s.avgCeiling);
+        excess = juce::jmax (0.0f, 10.0f * std::log10 (s.sumPower) + procconst::stabiliserHeadroomDb - s.avgCeiling);
 
-    for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
+    for (juce::int64 pos = k4748dsp::ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
     {
         float target = 0.0f;
         if (s.anyGateOpen)
@@ -193,8 +185,7 @@ void PluginProcessor::computeGroupBlock (const LinkGroupSummary& s, juce::int64 
             // The phase is timeline time, so every member drifts alike.
             const double e = juce::jlimit (0.0f, 1.0f, s.avgEnergy);
             const double phase = juce::MathConstants<double>::twoPi * (double) pos / fs;
-            const double drift = (std::sin (0.17 * phase) + std::sin (0.11 * phase) + std::sin (0.23 * phase)) / 3.0
-                                 * (0.3 * e / 0.3 * (0.45 * e + 0.05));
+            const double drift = k4748dsp::driftDb (phase, k4748dsp::DriftGenerator::depthAFor (e), k4748dsp::DriftGenerator::depthBFor (e));
             target = juce::jmax (0.0f, (float) (drift + excess) + s.maxForesight);
         }
         groupGr = groupFollower.step (s.maxLimiterPeak, target);
@@ -219,7 +210,7 @@ void PluginProcessor::holdGroupBlock (juce::int64 a) noexcept
     const int b = groupFollower.stepLengthSamples();
     if (b < 1)
         return;
-    for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
+    for (juce::int64 pos = k4748dsp::ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
         storeGroupStep (pos / b);
     lastGroupBlock = a;
 }
@@ -242,9 +233,9 @@ void PluginProcessor::resetGroupLoudness() noexcept
     groupMaxShown.exchange (-140.0f);
 }
 
-void PluginProcessor::poolGroupLoudness (const LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept
+void PluginProcessor::poolGroupLoudness (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept
 {
-    GroupLoudnessPool::Timing timing;
+    k4748dsp::GroupLoudnessPool::Timing timing;
     timing.block100ms = linkMeterFeed.block100ms;
     timing.blockSize = blockSizeShared.load (relaxed);
     timing.appliedLinkDelay = appliedLinkDelay;
@@ -262,7 +253,7 @@ void PluginProcessor::localMeterReset (LinkChunkState& state, juce::int64 p, int
 {
     if (! state.pooled)
         state.resetMeters = true;
-    else if (ceilDiv (p, blockLength) * blockLength < p + n)
+    else if (k4748dsp::ceilDiv (p, blockLength) * blockLength < p + n)
         state.meterReset = true;
     else
         meterResetRequested.store (true); // no block starts here: the next chunk carries it
@@ -302,7 +293,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
         if (p != previousChunkStart && p != previousChunkEnd)
         {
             linkBus->clearRecords (linkSlot);
-            own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+            own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
             own.discontinuities.fetch_add (1, relaxed);
             groupSynced = false;
             peers.fill (PeerState {});
@@ -315,7 +306,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
         joinSettle = juce::jmax (0, joinSettle - n);
 
         const int h = negotiateLookahead (p, n, fs);
-        const juce::int64 c = floorDiv (p, blockLength);
+        const juce::int64 c = k4748dsp::floorDiv (p, blockLength);
         const juce::int64 decided = c - h;
         const auto summary = linkBus->summarise (linkSlot, decided, fs);
         detectJoiners (summary, decided, c, h, fs);
@@ -401,7 +392,7 @@ PluginProcessor::LinkChunkState PluginProcessor::poolKeyLink (int n) noexcept
         if (linkSlot >= 0)
         {
             auto& own = linkBus->slot (linkSlot);
-            own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+            own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
             own.forcedLookahead.store (0, relaxed);
         }
         if (meterResetRequested.exchange (false))
@@ -451,11 +442,11 @@ void PluginProcessor::publishLinkBlocks (int n, float loudness, float limiterPea
     if (! state.active)
         return;
 
-    LinkBlockPayload payload;
+    k4748dsp::LinkBlockPayload payload;
     payload.power = loudness > quietLoudness ? std::pow (10.0f, loudness * 0.1f) : 0.0f;
     payload.limiterPeak = limiterPeak;
     payload.composure = composure;
-    payload.energy = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::energy) / 100.0f);
+    payload.energy = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::energy) / 100.0f);
     payload.ceiling = ceiling;
     payload.gateOpen = gateOpen;
     payload.groupLevel = linkMeterFeed.trimmedPeakDb > -140.0f ? linkMeterFeed.trimmedPeakDb : -140.0f;
@@ -470,11 +461,11 @@ void PluginProcessor::publishLinkBlocks (int n, float loudness, float limiterPea
     const juce::int64 p = timelinePosition;
     bool first = true;
     // Blocks before the timeline's start are never published.
-    for (auto b = juce::jmax ((juce::int64) 0, ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
+    for (auto b = juce::jmax ((juce::int64) 0, k4748dsp::ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
     {
         own.sampleRate.store (currentSampleRate, relaxed);
         own.chunkLength.store (n, relaxed);
-        payload.foresight = juce::jmin (maxForesightDb, foresightRing[(size_t) InstanceLinkBus::recordIndex (b)]);
+        payload.foresight = juce::jmin (maxForesightDb, foresightRing[(size_t) k4748dsp::InstanceLinkBus::recordIndex (b)]);
         payload.meterReset = first && state.meterReset;
         first = false;
         linkBus->writeRecord (linkSlot, b, payload);
@@ -498,7 +489,7 @@ void PluginProcessor::refreshLinkSlotState() noexcept
     bool mismatch = false;
     if (on)
     {
-        for (int i = 0; i < InstanceLinkBus::numSlots && ! mismatch; ++i)
+        for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots && ! mismatch; ++i)
         {
             if (i == linkSlot)
                 continue;
@@ -517,7 +508,7 @@ void PluginProcessor::withdrawLinkTimeline() noexcept
     if (linkSlot >= 0)
     {
         auto& own = linkBus->slot (linkSlot);
-        own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+        own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
         own.forcedLookahead.store (0, relaxed);
     }
 }

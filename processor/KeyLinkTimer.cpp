@@ -1,26 +1,25 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorConstants.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int processorTimerId = 9;
 // Ticks of 50 ms without a block before a meter reset is serviced from the timer.
 constexpr int stallTicksBeforeReset = 3;
-constexpr float hostGrCapDb = 35.0f;
 constexpr float grParameterSkew = 0.43f;
 constexpr float grParameterResolution = 0.00001f;
 } // namespace
 
 float PluginProcessor::gainReductionParameterValue (float grDb) noexcept
 {
-    const float proportion = juce::jlimit (0.0f, 1.0f, grDb / hostGrCapDb);
+    const float proportion = juce::jlimit (0.0f, 1.0f, grDb / procconst::gainReductionCapDb);
     return std::pow (proportion, grParameterSkew);
 }
 
 void PluginProcessor::timerCallback (int timerID)
 {
-    if (timerID != processorTimerId)
+    if (timerID != procconst::processorTimerId)
         return;
 
     bool offlineCleared = false;
@@ -43,7 +42,7 @@ void PluginProcessor::timerCallback (int timerID)
 
 void PluginProcessor::stopProcessorTimer() noexcept
 {
-    stopTimer (processorTimerId);
+    stopTimer (procconst::processorTimerId);
 }
 
 float PluginProcessor::currentHostGainReduction() const noexcept
@@ -51,7 +50,7 @@ float PluginProcessor::currentHostGainReduction() const noexcept
     if (! (isBoreaEngaged() && isAudioRunning()))
         return 0.0f;
     const float s = meterBank.getSustainedGainReduction() + meterBank.getFastGainReduction();
-    return s < 0.0f ? 0.0f : juce::jmin (s, hostGrCapDb);
+    return s < 0.0f ? 0.0f : juce::jmin (s, procconst::gainReductionCapDb);
 }
 
 void PluginProcessor::timerGainReduction()

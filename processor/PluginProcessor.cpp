@@ -18,7 +18,7 @@ PluginProcessor::PluginProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (ids::stateType), createParameterLayout()),
-      linkBus (InstanceLinkBus::getShared())
+      linkBus (k4748dsp::InstanceLinkBus::getShared())
 {
     // Before anything reads the settings, once per process.
     startup::runOncePerProcessSteps();
@@ -31,12 +31,12 @@ PluginProcessor::PluginProcessor()
 
     {
         // Slot order of the smoother bank.
-        const std::pair<const juce::String*, const std::atomic<float>*> slots[ParamSmootherBank::numSlots] = {
+        const std::pair<const juce::String*, const std::atomic<float>*> slots[k4748dsp::ParamSmootherBank::numSlots] = {
             { &ids::gain, &mirrors.gain },           { &ids::trim, &mirrors.trim },         { &ids::composure, &mirrors.composure },
             { &ids::grip, &mirrors.grip },           { &ids::energy, &mirrors.energy },     { &ids::foresight, &mirrors.foresight },
             { &ids::ceiling, &mirrors.ceiling },     { &ids::drive, &mirrors.drive },       { &ids::quorTrim, &mirrors.quorTrim },
         };
-        for (int slot = 0; slot < ParamSmootherBank::numSlots; ++slot)
+        for (int slot = 0; slot < k4748dsp::ParamSmootherBank::numSlots; ++slot)
             if (auto* p = parameters.getParameter (*slots[slot].first))
                 smootherBank.bind (slot, slots[slot].second, p->getNormalisableRange());
     }
@@ -72,7 +72,7 @@ PluginProcessor::~PluginProcessor()
     stopProcessorTimer();
 
     // Key Link: the slot is cleaned before it is freed for another instance.
-    if (linkSlot >= 0 && linkSlot < InstanceLinkBus::numSlots)
+    if (linkSlot >= 0 && linkSlot < k4748dsp::InstanceLinkBus::numSlots)
         linkBus->releaseSlot (linkSlot);
     linkSlot = -1;
 
@@ -92,7 +92,7 @@ juce::String PluginProcessor::getLayoutName() const
         return "-";
 
     const auto set = input->getCurrentLayout();
-    return channellayouts::layoutName (set, (int) ChannelRoleMap::fromLayout (set).lfeChannels.size());
+    return channellayouts::layoutName (set, (int) k4748dsp::ChannelRoleMap::fromLayout (set).lfeChannels.size());
 }
 
 //==============================================================================

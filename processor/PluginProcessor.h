@@ -2,26 +2,26 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "dsp/ChannelRoleMap.h"
-#include "dsp/Clipper.h"
-#include "dsp/Crossfader.h"
-#include "dsp/DelayLine.h"
-#include "dsp/DriftGenerator.h"
-#include "dsp/GainRamp.h"
-#include "dsp/GroupLoudnessPool.h"
-#include "dsp/InstanceLinkBus.h"
-#include "dsp/LinkDelayRing.h"
-#include "dsp/InputGainRamp.h"
-#include "dsp/LoudnessFollower.h"
-#include "dsp/LoudnessMeter.h"
-#include "dsp/Oversampler.h"
-#include "dsp/ParamSmootherBank.h"
-#include "dsp/PeakDetector.h"
-#include "dsp/ReadoutMeter.h"
-#include "dsp/SlopeDetector.h"
-#include "dsp/SoftKneeGainComputer.h"
-#include "dsp/SustainFollower.h"
-#include "dsp/SwitchRamp.h"
+#include "dsp/meters/ChannelRoleMap.h"
+#include "dsp/clipper/Clipper.h"
+#include "dsp/util/Crossfader.h"
+#include "dsp/util/DelayLine.h"
+#include "dsp/stabiliser/DriftGenerator.h"
+#include "dsp/util/GainRamp.h"
+#include "dsp/link/GroupLoudnessPool.h"
+#include "dsp/link/InstanceLinkBus.h"
+#include "dsp/link/LinkDelayRing.h"
+#include "dsp/util/InputGainRamp.h"
+#include "dsp/stabiliser/LoudnessFollower.h"
+#include "dsp/meters/LoudnessMeter.h"
+#include "dsp/oversampling/Oversampler.h"
+#include "dsp/util/ParamSmootherBank.h"
+#include "dsp/stabiliser/PeakDetector.h"
+#include "dsp/meters/ReadoutMeter.h"
+#include "dsp/stabiliser/SlopeDetector.h"
+#include "dsp/stabiliser/SoftKneeGainComputer.h"
+#include "dsp/stabiliser/SustainFollower.h"
+#include "dsp/util/SwitchRamp.h"
 #include "processor/HostGainReductionExtension.h"
 #include "processor/Identifiers.h"
 #include "processor/ValueText.h"
@@ -156,10 +156,10 @@ public:
     bool hasLfeLayout() const noexcept { return layoutHasLfe.load (std::memory_order_relaxed); }
     bool isWideLayout() const noexcept { return layoutWide.load (std::memory_order_relaxed); }
     bool hasHeightLayout() const noexcept { return layoutHasHeight.load (std::memory_order_relaxed); }
-    const ChannelRoleMap& getRoleMap() const noexcept { return roleMap; }
+    const k4748dsp::ChannelRoleMap& getRoleMap() const noexcept { return roleMap; }
 
-    LoudnessMeter& getMeterBank() noexcept { return meterBank; }
-    ReadoutMeter& getReadoutMeter() noexcept { return readoutMeter; }
+    k4748dsp::LoudnessMeter& getMeterBank() noexcept { return meterBank; }
+    k4748dsp::ReadoutMeter& getReadoutMeter() noexcept { return readoutMeter; }
 
     /** Engine K47's input-minus-output loudness, soft-limited as Match would take it; NaN without both. */
     float boreaMatchDrift() const noexcept;
@@ -437,31 +437,31 @@ private:
 
     //==============================================================================
     // DSP members.
-    Oversampler oversampler;
-    PeakDetector peakDetector;
-    SustainFollower sustainFollower;
-    SoftKneeGainComputer ceilingLimiter;
-    SlopeDetector slopeDetector;
-    LoudnessFollower loudnessFollower;
-    DriftGenerator driftGenerator;
-    Clipper clipper;
-    DelayLine wetDelay;
-    InputGainRamp gainRamp;
-    GainRamp k47TrimRamp8x, k47MatchRamp8x, k48TrimRamp, k48MatchRamp, driveRamp;
-    ParamSmootherBank smootherBank;
-    LoudnessMeter meterBank;
-    ReadoutMeter readoutMeter;
-    SwitchRamp k47Switch, k48Switch;
-    Crossfader k47Crossfade, k48Crossfade8x, k48CrossfadeBase;
-    DelayLine dryDelay;
-    Oversampler meteringStream;
+    k4748dsp::Oversampler oversampler;
+    k4748dsp::PeakDetector peakDetector;
+    k4748dsp::SustainFollower sustainFollower;
+    k4748dsp::SoftKneeGainComputer ceilingLimiter;
+    k4748dsp::SlopeDetector slopeDetector;
+    k4748dsp::LoudnessFollower loudnessFollower;
+    k4748dsp::DriftGenerator driftGenerator;
+    k4748dsp::Clipper clipper;
+    k4748dsp::DelayLine wetDelay;
+    k4748dsp::InputGainRamp gainRamp;
+    k4748dsp::GainRamp k47TrimRamp8x, k47MatchRamp8x, k48TrimRamp, k48MatchRamp, driveRamp;
+    k4748dsp::ParamSmootherBank smootherBank;
+    k4748dsp::LoudnessMeter meterBank;
+    k4748dsp::ReadoutMeter readoutMeter;
+    k4748dsp::SwitchRamp k47Switch, k48Switch;
+    k4748dsp::Crossfader k47Crossfade, k48Crossfade8x, k48CrossfadeBase;
+    k4748dsp::DelayLine dryDelay;
+    k4748dsp::Oversampler meteringStream;
 
-    ChannelRoleMap roleMap;
-    SpeakerRoles speakerRoles;
+    k4748dsp::ChannelRoleMap roleMap;
+    k4748dsp::SpeakerRoles speakerRoles;
     std::vector<int> channelIndexList;
     int lfeChannel = -1;
     std::atomic<bool> layoutHasLfe { false }, layoutWide { false }, layoutHasHeight { false };
-    MeterChannels meterChannels;
+    k4748dsp::MeterChannels meterChannels;
 
     juce::AudioBuffer<double> delayedDry, meterFold, meteringOutput, meterFoldOut, lfeCopy;
     std::vector<double> detectorPeakBuffer;
@@ -524,12 +524,12 @@ private:
     int updateLinkDelay() noexcept;
     LinkChunkState poolKeyLink (int n) noexcept;
     int negotiateLookahead (juce::int64 p, int n, double fs) noexcept;
-    void detectJoiners (const LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
-    void computeGroupBlock (const LinkGroupSummary& summary, juce::int64 a, double fs) noexcept;
+    void detectJoiners (const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
+    void computeGroupBlock (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, double fs) noexcept;
     void holdGroupBlock (juce::int64 a) noexcept;
     void storeGroupStep (juce::int64 step) noexcept; // the group gain of one follower step into its ring
     float groupGainAt (juce::int64 step) const noexcept;
-    void poolGroupLoudness (const LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept;
+    void poolGroupLoudness (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept;
     void resetGroupLoudness() noexcept;
     void publishLinkBlocks (int n, float loudness, float limiterPeak, float composure, float ceiling, bool gateOpen, const LinkChunkState& state) noexcept;
     void refreshLinkSlotState() noexcept;
@@ -542,11 +542,11 @@ private:
     void timerGainReduction();
     void stopProcessorTimer() noexcept;
 
-    std::shared_ptr<InstanceLinkBus> linkBus;
+    std::shared_ptr<k4748dsp::InstanceLinkBus> linkBus;
     int linkSlot = -1;
     std::atomic<bool> linkOn { false };
     std::atomic<int> linkedPartners { 0 };
-    SustainFollower groupFollower;
+    k4748dsp::SustainFollower groupFollower;
     bool groupSynced = false;
     juce::int64 lastGroupBlock = noPosition;
     float groupGr = 0.0f;
@@ -560,7 +560,7 @@ private:
     juce::int64 waitUntil = noPosition;
     bool joinState = false, resyncRequested = false;
     int pendingJoinLag = 0;
-    std::array<PeerState, InstanceLinkBus::numSlots> peers {};
+    std::array<PeerState, k4748dsp::InstanceLinkBus::numSlots> peers {};
     std::atomic<bool> offlineLookahead { false };
     bool offlineLookaheadBefore = false;
     int forcedLookahead = maxLookaheadBlocks;
@@ -594,13 +594,13 @@ private:
     juce::CriticalSection latencyLock;
     int appliedLinkDelay = 0;
     std::atomic<int> appliedLinkDelayShown { 0 };
-    LinkDelayRing lookAheadRing, engineInDryRing;
-    LinkDelayRing::Clock linkClock; // write position, restart count and fade of every link ring
+    k4748dsp::LinkDelayRing lookAheadRing, engineInDryRing;
+    k4748dsp::LinkDelayRing::Clock linkClock; // write position, restart count and fade of every link ring
     std::vector<float> grDelayRing, detectorPeakRing;
     int peakRingPos = 0;
     bool relinkMarker = false;
     int relinkHold = 0;
-    GroupLoudnessPool groupLoudness;
+    k4748dsp::GroupLoudnessPool groupLoudness;
     std::atomic<float> groupIntegrated { -140.0f }, groupRange { 0.0f }, groupMaxShown { -140.0f };
     std::atomic<float> hostGainReduction { 0.0f };
 

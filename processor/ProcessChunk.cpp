@@ -1,8 +1,10 @@
 #include "processor/PluginProcessor.h"
 
-#include "dsp/FastMath.h"
-#include "dsp/LevelMath.h"
-#include "dsp/NonFiniteScrub.h"
+#include "dsp/util/FastMath.h"
+#include "dsp/util/LevelMath.h"
+#include "dsp/util/NonFiniteScrub.h"
+#include "dsp/util/IntegerMath.h"
+#include "processor/ProcessorConstants.h"
 
 #include <cmath>
 #include <xmmintrin.h>
@@ -13,8 +15,8 @@ constexpr double idleThreshold = 1.0e-5;
 constexpr double unityTolerance = 1.0e-6;
 constexpr float limiterActiveDb = 1.5f;
 constexpr int foresightBlock = 512;
-constexpr float stabiliserHeadroomDb = 16.0f;
-constexpr float silenceDb = -60.0f;
+// The fast level at or above which the programme counts as playing.
+constexpr float programmePresentDb = -60.0f;
 constexpr float maxTransient = 2.0f;
 constexpr double grFadeSeconds = 0.2;
 constexpr float grApplyThreshold = 0.001f;
@@ -29,17 +31,6 @@ public:
 private:
     unsigned int saved;
 };
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-int floorMod256 (juce::int64 b) noexcept
-{
-    return (int) (((b % 256) + 256) % 256);
-}
 } // namespace
 
 void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
@@ -56,7 +47,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     }
     // The meter reset request is taken by Key Link's pooling, which shares it with the group.
 
-    dsp::scrubNonFinite (chunk);
+    k4748dsp::scrubNonFinite (chunk);
     const int inputChannels = juce::jmin (getTotalNumInputChannels(), chunk.getNumChannels());
     if (! chunk.hasBeenCleared())
         for (int c = inputChannels; c < chunk.getNumChannels(); ++c)
@@ -126,7 +117,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     if (foldMode)
     {
         juce::AudioBuffer<double> fold (meterFold.getArrayOfWritePointers(), meterFold.getNumChannels(), 0, n);
-        foldToMeterChannels (chunk, fold, speakerRoles, n);
+        k4748dsp::foldToMeterChannels (chunk, fold, speakerRoles, n);
         meterBank.measureInput (fold, n);
     }
     else
@@ -144,16 +135,16 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     if (snapshotPending)
     {
         bypassWet = bypassTarget;
-        gainRamp.jumpTo (levelmath::dbToGain (slotValue (ParamSmootherBank::gain)));
-        k47TrimRamp8x.setCurrentAndTarget (levelmath::dbToGain (slotValue (ParamSmootherBank::k47Trim)));
-        k47MatchRamp8x.setCurrentAndTarget (matchOn ? levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0f);
-        k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-slotValue (ParamSmootherBank::k48Trim)));
+        gainRamp.jumpTo (k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::gain)));
+        k47TrimRamp8x.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::k47Trim)));
+        k47MatchRamp8x.setCurrentAndTarget (matchOn ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0f);
+        k48TrimRamp.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (-slotValue (k4748dsp::ParamSmootherBank::k48Trim)));
         k48MatchRamp.setCurrentAndTarget (mirrors.quorMatch.load (std::memory_order_relaxed) > 0.5f
-                                              ? levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb()))
+                                              ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb()))
                                               : 1.0f);
 
         currentFlavor = juce::jlimit (0, 2, (int) std::lround (mirrors.flavor.load (std::memory_order_relaxed)));
-        clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive), currentFlavor);
+        clipper.setDriveAndFlavor (slotValue (k4748dsp::ParamSmootherBank::drive), currentFlavor);
         clipper.snapDrive();
         driveRamp.setCurrentAndTarget ((float) clipper.currentDriveGain());
 
@@ -220,7 +211,7 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     }
 
     // E. Gain and engine K47 In.
-    const float gTarget = levelmath::dbToGain (slotValue (ParamSmootherBank::gain));
+    const float gTarget = k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::gain));
     float m0 = k47Switch.getValue();
     float m1 = k47Switch.advance (mirrors.k47In.load (std::memory_order_relaxed) > 0.5f, n, [this] { engageK47(); });
     if (engageHold > 0)
@@ -243,15 +234,15 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
     // Per-sample gains come from the smoother while Gain moves in a short piece.
     const float* perSampleGain = nullptr;
     float gainBefore = gainRamp.current;
-    std::array<float, ParamSmootherBank::maxPiece> smoothedGain {};
-    if (smootherBank.isPrepared() && smootherBank.getSlot (ParamSmootherBank::gain).moving && n <= ParamSmootherBank::maxPiece)
+    std::array<float, k4748dsp::ParamSmootherBank::maxPiece> smoothedGain {};
+    if (smootherBank.isPrepared() && smootherBank.getSlot (k4748dsp::ParamSmootherBank::gain).moving && n <= k4748dsp::ParamSmootherBank::maxPiece)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::gain);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::gain);
         for (int i = 0; i < n; ++i)
             smoothedGain[(size_t) i] = (float) slot.values[(size_t) i];
         perSampleGain = smoothedGain.data();
         gainBefore = (float) slot.previousOutput;
-        gainRamp.jumpTo (levelmath::dbToGain (smootherBank.currentValue (ParamSmootherBank::gain)));
+        gainRamp.jumpTo (k4748dsp::levelmath::dbToGain (smootherBank.currentValue (k4748dsp::ParamSmootherBank::gain)));
     }
     else
     {
@@ -345,8 +336,8 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
                     for (int j = 0; j < n; ++j)
                     {
                         const double g = perSampleGain[j];
-                        for (int k = 1; k <= Oversampler::factor; ++k)
-                            y[j * Oversampler::factor + k - 1] *= previous + (g - previous) * k / Oversampler::factor;
+                        for (int k = 1; k <= k4748dsp::Oversampler::factor; ++k)
+                            y[j * k4748dsp::Oversampler::factor + k - 1] *= previous + (g - previous) * k / k4748dsp::Oversampler::factor;
                         previous = g;
                     }
                 }
@@ -370,10 +361,10 @@ void PluginProcessor::processChunk (juce::AudioBuffer<double>& chunk)
 void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0, float m1, bool ramping, bool)
 {
     auto& up = oversampler.getOversampledBuffer();
-    const int N = Oversampler::factor * n;
+    const int N = k4748dsp::Oversampler::factor * n;
     const int upChannels = up.getNumChannels();
     const double fs = currentSampleRate;
-    const float ceiling = slotValue (ParamSmootherBank::ceiling);
+    const float ceiling = slotValue (k4748dsp::ParamSmootherBank::ceiling);
 
     // G. Peak limiter at 8x.
     if ((int) detectorPeakBuffer.size() < N)
@@ -388,7 +379,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             detectorPeakBuffer[(size_t) i] = juce::jmax (detectorPeakBuffer[(size_t) i], std::abs (y[i]));
     }
 
-    peakDetector.setParameters (slotValue (ParamSmootherBank::grip) / 100.0f, ceiling);
+    peakDetector.setParameters (slotValue (k4748dsp::ParamSmootherBank::grip) / 100.0f, ceiling);
     float* grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
     peakDetector.process (up, N, grOut);
 
@@ -398,12 +389,12 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
         lookAheadRing.process (up, upChannels, N, linkClock);
 
     // H. Stabiliser.
-    const float composure = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::composure) / 100.0f);
-    const float foresight = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::foresight) / 100.0f);
-    const float energy = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::energy) / 100.0f);
+    const float composure = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::composure) / 100.0f);
+    const float foresight = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::foresight) / 100.0f);
+    const float energy = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::energy) / 100.0f);
     sustainFollower.setComposure (composure);
     driftGenerator.setEnergy (energy);
-    const double stepSeconds = (double) stepLength8x / (Oversampler::factor * fs);
+    const double stepSeconds = (double) stepLength8x / (k4748dsp::Oversampler::factor * fs);
     const float limiterPeak = peakDetector.peakGainReduction();
     {
         // Key Link: the meter bank's finished output blocks and the chunk's trimmed peak.
@@ -430,10 +421,10 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
         slopeDetector.clearBlockMean();
     blockAccumulatorExpected = timelineValid ? timelinePosition + n : std::numeric_limits<juce::int64>::min();
 
-    juce::int64 blockIndex = timelineValid ? floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
-    juce::int64 nextBoundary = timelineValid ? (blockIndex * foresightBlock - timelinePosition) * Oversampler::factor : N;
+    juce::int64 blockIndex = timelineValid ? k4748dsp::floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
+    juce::int64 nextBoundary = timelineValid ? (blockIndex * foresightBlock - timelinePosition) * k4748dsp::Oversampler::factor : N;
 
-    const float fadeStep = (float) (1.0 / (fs * grFadeSeconds * Oversampler::factor));
+    const float fadeStep = (float) (1.0 / (fs * grFadeSeconds * k4748dsp::Oversampler::factor));
     float e = stepGr;
     bool anyReduction = false;
     if ((int) stabiliserDb.size() < N)
@@ -453,11 +444,11 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     float groupA = 0.0f, groupB = 0.0f;
     if (linkDelay > 0 && pooled)
     {
-        juce::int64 r = (timelinePosition - link.groupDelay) * Oversampler::factor;
+        juce::int64 r = (timelinePosition - link.groupDelay) * k4748dsp::Oversampler::factor;
         if (link.positionRepeated && groupReadPos != std::numeric_limits<juce::int64>::min())
             r = groupReadPos;
         groupReadPos = r + N;
-        groupStep = floorDiv (r, stepLength8x);
+        groupStep = k4748dsp::floorDiv (r, stepLength8x);
         groupOffset = r - groupStep * stepLength8x;
         groupA = groupGainAt (groupStep - 1);
         groupB = groupGainAt (groupStep);
@@ -468,9 +459,9 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
     {
         if (i == nextBoundary)
         {
-            foresightRing[(size_t) floorMod256 (blockIndex)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
             ++blockIndex;
-            nextBoundary += foresightBlock * Oversampler::factor;
+            nextBoundary += foresightBlock * k4748dsp::Oversampler::factor;
         }
 
         slopeDetector.accumulate (slopeWeighted[(size_t) i]);
@@ -479,7 +470,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
         if (stepCounter >= stepLength8x)
         {
             stepCounter = 0;
-            const int s = i / Oversampler::factor + 1;
+            const int s = i / k4748dsp::Oversampler::factor + 1;
             loudnessFollower.process (chunk, followerFrom, s - followerFrom);
             followerFrom = s;
             loudnessFollower.adaptTau ((float) slopeLong[(size_t) i], foresight);
@@ -490,10 +481,10 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
             const float transient = juce::jmin (slopeDetector.takeStepMean (foresight), maxTransient);
 
             float target = 0.0f;
-            if (fast >= silenceDb)
+            if (fast >= programmePresentDb)
             {
                 const float drift = driftGenerator.next (0.0f, stepSeconds);
-                target = juce::jmax (0.0f, juce::jmax (0.0f, loud + stabiliserHeadroomDb - ceiling) + drift + transient);
+                target = juce::jmax (0.0f, juce::jmax (0.0f, loud + procconst::stabiliserHeadroomDb - ceiling) + drift + transient);
             }
             previousStepGr = stepGr;
             stepGr = sustainFollower.step (fastGr, target);
@@ -531,9 +522,9 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
 
     if (anyReduction)
     {
-        fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+        k4748dsp::fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
         for (int i = 0; i < N; ++i)
-            if (stabiliserDb[(size_t) i] <= levelmath::muteDb)
+            if (stabiliserDb[(size_t) i] <= k4748dsp::levelmath::muteDb)
                 stabiliserGain[(size_t) i] = 0.0;
         for (int c : roleMap.nonLfeChannels)
             if (c < upChannels)
@@ -542,7 +533,7 @@ void PluginProcessor::runK47 (juce::AudioBuffer<double>& chunk, int n, float m0,
 
     loudnessFollower.process (chunk, followerFrom, n - followerFrom);
     lastAppliedGr = e;
-    publishLinkBlocks (n, loudnessFollower.loudnessLufs(), limiterPeak, composure, ceiling, loudnessFollower.fastLevelDb() >= silenceDb, link);
+    publishLinkBlocks (n, loudnessFollower.loudnessLufs(), limiterPeak, composure, ceiling, loudnessFollower.fastLevelDb() >= programmePresentDb, link);
 
     if (! pooled && linkDelay <= 0)
         e = stepGr;
