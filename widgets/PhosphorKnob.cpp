@@ -91,9 +91,16 @@ double PhosphorKnob::snapToRange (double value) const
     const auto range = slider.getRange();
     const auto interval = slider.getInterval();
     value = range.clipValue (value);
-    if (interval > 0.0)
-        value = range.clipValue (range.getStart() + interval * std::round ((value - range.getStart()) / interval));
-    return value;
+    if (interval <= 0.0)
+        return value;
+
+    // A typed midpoint ("2.25", "-0.25" on a 0.1 grid) rounds away from zero, as decimals do;
+    // the float interval alone would send it either way.
+    const auto steps = (value - range.getStart()) / interval;
+    const auto below = std::floor (steps);
+    const auto isMidpoint = std::abs (steps - below - 0.5) < 1.0e-4;
+    const auto n = isMidpoint ? (value >= 0.0 ? below + 1.0 : below) : std::round (steps);
+    return range.clipValue (range.getStart() + interval * n);
 }
 
 void PhosphorKnob::refreshValue()

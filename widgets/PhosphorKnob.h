@@ -60,7 +60,7 @@ protected:
 private:
     void commitTypedValue();
     void refreshValue();
-    /** Where the slider puts a value: clamped to its range and snapped to its interval. */
+    /** A typed value clamped to the slider's range and on its interval's grid. */
     double snapToRange (double value) const;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;

@@ -18,15 +18,21 @@ TEST (KnobValueText, DecibelAndPlainFormats)
         const char* text;
     };
     const Case cases[] = {
-        { 0.0, " dB", "0.0 dB" },   { 0.1, " dB", "+0.1 dB" }, { -3.0, " dB", "-3.0 dB" },
-        { 1.5, " dB", "+1.5 dB" },  { 12.0, " dB", "+12.0 dB" },
+        {0.0, " dB", "0.0 dB"},
+        {0.1, " dB", "+0.1 dB"},
+        {-3.0, " dB", "-3.0 dB"},
+        {1.5, " dB", "+1.5 dB"},
+        {12.0, " dB", "+12.0 dB"},
         // The sign follows the unrounded value: a value GAIN itself can never hold.
-        { 0.04, " dB", "+0.0 dB" },
+        {0.04, " dB", "+0.0 dB"},
         // Integers round halves to even.
-        { 49.5, "", "50" },         { 50.5, "", "50" },        { 50.6, "", "51" },
-        { 0.0, "", "0" },           { 99.9, "", "100" },
+        {49.5, "", "50"},
+        {50.5, "", "50"},
+        {50.6, "", "51"},
+        {0.0, "", "0"},
+        {99.9, "", "100"},
         // Only exactly " dB" is a decibel knob.
-        { 2.5, "dB", "2" },
+        {2.5, "dB", "2"},
     };
 
     for (const auto& c : cases)
@@ -49,12 +55,27 @@ TEST (KnobValueText, TypedNumbers)
         double value;
     };
     const Case cases[] = {
-        { "2.25", true, 2.25 }, { "  -3 dB ", true, -3.0 }, { "+1.5", true, 1.5 }, { ".5", true, 0.5 },
-        { "-.5", true, -0.5 },  { "0", true, 0.0 },         { "99", true, 99.0 },  { "7abc", true, 7.0 },
+        {"2.25", true, 2.25},
+        {"  -3 dB ", true, -3.0},
+        {"+1.5", true, 1.5},
+        {".5", true, 0.5},
+        {"-.5", true, -0.5},
+        {"0", true, 0.0},
+        {"99", true, 99.0},
+        {"7abc", true, 7.0},
         // No number: the value must stay where it is.
-        { "abc", false, 0 },    { "dB", false, 0 },         { "-", false, 0 },     { "", false, 0 },
-        { "   ", false, 0 },    { "+", false, 0 },          { ".", false, 0 },     { "-.", false, 0 },
-        { "nan", false, 0 },    { "inf", false, 0 },        { "-inf", false, 0 },  { "1e999", false, 0 },
+        {"abc", false, 0},
+        {"dB", false, 0},
+        {"-", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"+", false, 0},
+        {".", false, 0},
+        {"-.", false, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"-inf", false, 0},
+        {"1e999", false, 0},
     };
 
     for (const auto& c : cases)
@@ -97,7 +118,7 @@ TEST (ForesightMarker, PercentFromTempo)
     EXPECT_EQ (ForesightKnob::markerPercent (50.0), 100.0);
     EXPECT_EQ (ForesightKnob::markerPercent (20.0), 100.0);
 
-    for (const auto bpm : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (const auto bpm : {0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_EQ (ForesightKnob::markerPercent (bpm), -1.0) << bpm;
 }
 
@@ -119,9 +140,17 @@ TEST (TabRing, NeighbourTable)
         int expected;
     };
     const Case cases[] = {
-        { 0, 1, 7, false, 1 },  { 5, 1, 7, false, 6 }, { 6, 1, 7, false, -1 }, { 0, -1, 7, false, -1 },
-        { 6, 1, 7, true, 0 },   { 0, -1, 7, true, 6 }, { 3, -1, 7, true, 2 },  { 0, 1, 1, true, 0 },
-        { 0, 1, 1, false, -1 }, { 0, 1, 0, true, -1 }, { 0, -1, 0, false, -1 },
+        {0, 1, 7, false, 1},
+        {5, 1, 7, false, 6},
+        {6, 1, 7, false, -1},
+        {0, -1, 7, false, -1},
+        {6, 1, 7, true, 0},
+        {0, -1, 7, true, 6},
+        {3, -1, 7, true, 2},
+        {0, 1, 1, true, 0},
+        {0, 1, 1, false, -1},
+        {0, 1, 0, true, -1},
+        {0, -1, 0, false, -1},
     };
 
     for (const auto& c : cases)

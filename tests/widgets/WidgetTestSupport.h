@@ -16,7 +16,8 @@
 // a real processor, and a window on the (Xvfb) desktop with a paint counter.
 namespace widgettest
 {
-inline constexpr std::array<PhosphorThemeType, 3> allThemeTypes { PhosphorThemeType::amber, PhosphorThemeType::green, PhosphorThemeType::gold };
+inline constexpr std::array<PhosphorThemeType, 3> allThemeTypes{
+    PhosphorThemeType::amber, PhosphorThemeType::green, PhosphorThemeType::gold};
 
 inline const char* themeName (PhosphorThemeType type)
 {
@@ -56,8 +57,8 @@ struct ThemedParent
 inline juce::Image render (juce::Component& component, float scale = 1.0f)
 {
     juce::Image image (juce::Image::ARGB,
-                       juce::jmax (1, juce::roundToInt ((float) component.getWidth() * scale)),
-                       juce::jmax (1, juce::roundToInt ((float) component.getHeight() * scale)),
+                       juce::jmax (1, juce::roundToInt ((float)component.getWidth() * scale)),
+                       juce::jmax (1, juce::roundToInt ((float)component.getHeight() * scale)),
                        true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
@@ -68,7 +69,8 @@ inline juce::Image render (juce::Component& component, float scale = 1.0f)
 /** A paint function into a transparent image. */
 inline juce::Image renderWith (int width, int height, const std::function<void (juce::Graphics&)>& paint, float scale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+    juce::Image image (
+        juce::Image::ARGB, juce::roundToInt ((float)width * scale), juce::roundToInt ((float)height * scale), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     paint (g);
@@ -109,9 +111,10 @@ inline int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce
                         area,
                         [colour, tolerance] (juce::Colour c)
                         {
-                            return std::abs (c.getRed() - colour.getRed()) <= tolerance && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
-                                   && std::abs (c.getBlue() - colour.getBlue()) <= tolerance
-                                   && std::abs (c.getAlpha() - colour.getAlpha()) <= tolerance;
+                            return std::abs (c.getRed() - colour.getRed()) <= tolerance &&
+                                   std::abs (c.getGreen() - colour.getGreen()) <= tolerance &&
+                                   std::abs (c.getBlue() - colour.getBlue()) <= tolerance &&
+                                   std::abs (c.getAlpha() - colour.getAlpha()) <= tolerance;
                         });
 }
 
@@ -142,8 +145,8 @@ inline juce::MouseEvent mouseEvent (juce::Component& target,
                              dragged);
 }
 
-inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
-inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
+inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
 
 //==============================================================================
 /** Records what a host sees of a real processor's parameters: gestures and values, in order. */
@@ -198,9 +201,18 @@ public:
 
     std::vector<Event> events;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { events.push_back ({ Kind::change, index, value }); }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ Kind::begin, index, 0.0f }); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ Kind::end, index, 0.0f }); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        events.push_back ({Kind::change, index, value});
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({Kind::begin, index, 0.0f});
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({Kind::end, index, 0.0f});
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
 private:
@@ -264,7 +276,7 @@ public:
     void type (const juce::String& text)
     {
         for (auto c : text)
-            key (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+            key (juce::KeyPress ((int)c, juce::ModifierKeys(), c));
     }
 
     /** Moves the mouse to a point of the window, as the window system reports it. */
@@ -291,5 +303,8 @@ private:
     juce::Component& content;
 };
 
-inline bool haveDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+inline bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
 } // namespace widgettest
