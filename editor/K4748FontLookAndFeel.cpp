@@ -30,11 +30,7 @@ K4748FontLookAndFeel::~K4748FontLookAndFeel()
 
         forgetResolvedTypefaces();
     }
-
-    setDefaultSansSerifTypeface (nullptr);
-    techFace = nullptr;
-    italicFace = nullptr;
-    monoFace = nullptr;
+    // The faces go with the members: techFace, italicFace, then monoFace.
 }
 
 void K4748FontLookAndFeel::installAsDefault()

@@ -8,6 +8,8 @@
 // A bold or italic variant of a font built on a memory face loses that face and is looked up
 // again by family name; memory faces are not in the system's font list, so this look-and-feel
 // maps the embedded family names back to the embedded faces (there is no synthetic bold).
+// JUCE keeps laid-out text by font name, style and height, whatever face it resolved to: hold
+// the shared instance before anything paints, or text drawn meanwhile keeps the fallback's spacing.
 class K4748FontLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

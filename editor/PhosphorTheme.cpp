@@ -128,8 +128,11 @@ juce::Colour PhosphorTheme::goldRampColour (float t)
 juce::Font PhosphorTheme::font (float size) const
 {
     const bool green = type == PhosphorThemeType::green;
-    const float factor = green ? 1.0f : 1.18f;
-    return juce::Font (green ? secondaryFace : primaryFace).withHeight (size * 1.25f * factor * fontScale);
+    const float height = size * 1.25f * (green ? 1.0f : 1.18f) * fontScale;
+    const auto& face = green ? secondaryFace : primaryFace;
+    if (face == nullptr)
+        return juce::Font (height); // the embedded data failed to load: the default face beats a crash
+    return juce::Font (face).withHeight (height);
 }
 
 juce::Typeface::Ptr PhosphorTheme::typeface() const
