@@ -1,6 +1,7 @@
 #include "GlowLayer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,32 +24,49 @@ std::array<int, 3> glowBoxWidths (float sigma) noexcept
 
 namespace
 {
-// One running-sum box pass over count pixels of channels bytes each, starting at first, stride bytes apart.
+// One running-sum box pass over count pixels of Channels bytes each, starting at first, stride
+// bytes apart. Multiplying by the rounded-up reciprocal divides exactly while 255 x span^2 < 2^32.
+template <int Channels> void boxPass (juce::uint8* first, int count, int stride, int radius, std::vector<juce::uint8>& scratch)
+{
+    scratch.resize ((size_t)count * Channels);
+    auto* in = scratch.data();
+    for (int i = 0; i < count; ++i)
+        std::memcpy (in + (size_t)i * Channels, first + (size_t)i * (size_t)stride, Channels);
+
+    const auto span = (std::uint32_t) (2 * radius + 1);
+    const auto reciprocal = (std::uint64_t (1) << 32) / span + 1;
+    const auto exact = span < 4096;
+    std::uint32_t sums[Channels] = {};
+
+    for (int i = 0; i <= radius && i < count; ++i)
+        for (int c = 0; c < Channels; ++c)
+            sums[c] += in[(size_t)i * Channels + (size_t)c];
+
+    for (int x = 0; x < count; ++x)
+    {
+        auto* out = first + (size_t)x * (size_t)stride;
+        for (int c = 0; c < Channels; ++c)
+            out[c] = (juce::uint8) (exact ? (sums[c] * reciprocal) >> 32 : sums[c] / span);
+
+        if (x + radius + 1 < count)
+            for (int c = 0; c < Channels; ++c)
+                sums[c] += in[(size_t)(x + radius + 1) * Channels + (size_t)c];
+        if (x - radius >= 0)
+            for (int c = 0; c < Channels; ++c)
+                sums[c] -= in[(size_t)(x - radius) * Channels + (size_t)c];
+    }
+}
+
 void boxPass (juce::uint8* first, int count, int stride, int channels, int radius, std::vector<juce::uint8>& scratch)
 {
-    const auto bytes = (size_t)channels;
-    scratch.resize ((size_t)count * bytes);
-    for (int i = 0; i < count; ++i)
-        std::memcpy (scratch.data() + (size_t)i * bytes, first + (size_t)i * (size_t)stride, bytes);
-
-    const auto span = (unsigned)(2 * radius + 1);
-
-    for (int channel = 0; channel < channels; ++channel)
+    switch (channels)
     {
-        const auto at = [&] (int i) { return (unsigned)scratch[(size_t)i * bytes + (size_t)channel]; };
-
-        unsigned sum = 0;
-        for (int i = 0; i <= radius && i < count; ++i)
-            sum += at (i);
-
-        for (int x = 0; x < count; ++x)
-        {
-            first[(size_t)x * (size_t)stride + (size_t)channel] = (juce::uint8) (sum / span);
-            if (x + radius + 1 < count)
-                sum += at (x + radius + 1);
-            if (x - radius >= 0)
-                sum -= at (x - radius);
-        }
+        case 4:
+            return boxPass<4> (first, count, stride, radius, scratch);
+        case 3:
+            return boxPass<3> (first, count, stride, radius, scratch);
+        default:
+            return boxPass<1> (first, count, stride, radius, scratch);
     }
 }
 } // namespace

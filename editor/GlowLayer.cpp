@@ -152,3 +152,9 @@ void drawGlowOutline (juce::Graphics& g,
                       juce::PathStrokeType (stroke.thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
               });
 }
+
+void repaintOnThemeChange (PhosphorTheme::Listener& listener)
+{
+    if (auto* component = dynamic_cast<juce::Component*> (&listener))
+        component->repaint();
+}

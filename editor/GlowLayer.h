@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "PhosphorTheme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
@@ -13,6 +15,8 @@ class GlowLayer
 public:
     GlowLayer() = default;
     ~GlowLayer() = default;
+    GlowLayer (GlowLayer&&) noexcept = default;
+    GlowLayer& operator= (GlowLayer&&) noexcept = default;
 
     // Only while a glow is rendered; empty otherwise.
     juce::Image wideBlurImage, narrowBlurImage;
@@ -118,3 +122,6 @@ juce::String singleCharacterText (juce::juce_wchar character);
 
 /** Number of nodes in the message thread's glyph width cache. */
 std::size_t glyphWidthCacheNodes();
+
+/** themeChanged of a widget that only needs redrawing: repaints it whole (a listener that is no component is left alone). */
+void repaintOnThemeChange (PhosphorTheme::Listener& listener);

@@ -1,4 +1,5 @@
 #include "GlowLayer.h"
+#include "GlyphMetrics.h"
 
 #include <cmath>
 
@@ -37,15 +38,26 @@ float spacedTextWidth (const juce::Font& font, const juce::String& text, float t
 
 void drawSpacedText (juce::Graphics& g, const juce::String& text, float x, float baseline, float tracking, int justificationFlags)
 {
-    const auto& font = g.getCurrentFont();
+    const auto font = g.getCurrentFont();
     auto pen = startX (x, spacedTextWidth (font, text, tracking), justificationFlags);
     const auto baselineY = juce::roundToInt (baseline);
+    // Glyphs go straight to the context: laying out each character as a line of its own would
+    // overflow JUCE's small arrangement cache in a window full of readouts, and allocate each time.
+    auto& context = g.getInternalContext();
+    const auto underlined = font.isUnderlined();
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto character = singleCharacterText (p.getAndAdvance());
-        g.drawSingleLineText (character, juce::roundToInt (pen), baselineY, juce::Justification::left);
-        pen += measureGlyphWidth (font, character) + tracking;
+        const auto metrics = glyphMetrics (font, character);
+        const auto left = juce::roundToInt (pen);
+
+        if (underlined)
+            g.drawSingleLineText (character, left, baselineY, juce::Justification::left);
+        else if (! metrics.whitespace && metrics.glyph >= 0)
+            context.drawGlyph (metrics.glyph, juce::AffineTransform::translation ((float)left, (float)baselineY));
+
+        pen += metrics.width + tracking;
     }
 }
 

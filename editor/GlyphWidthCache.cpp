@@ -1,16 +1,16 @@
 #include "GlowLayer.h"
+#include "GlyphMetrics.h"
 
 #include <juce_events/juce_events.h>
 
 #include <array>
-#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace
 {
-// Per-character widths of the message thread, and shared one-character texts so that drawing
+// Per-character widths and glyphs of the message thread, and shared one-character texts so that drawing
 // a spaced text makes no string. Deleted with JUCE's other singletons when the module shuts down.
 class GlyphWidthCache : private juce::DeletedAtShutdown
 {
@@ -23,16 +23,16 @@ public:
 
     ~GlyphWidthCache() override { clearSingletonInstance(); }
 
-    std::optional<float> find (std::uint64_t key, const juce::Font& font, const juce::String& text) const
+    const GlyphMetrics* find (std::uint64_t key, const juce::Font& font, const juce::String& text) const
     {
         if (const auto* node = findNode (key))
             for (const auto& entry : node->entries)
                 if (entry.text == text && entry.font == font)
-                    return entry.width;
-        return std::nullopt;
+                    return &entry.metrics;
+        return nullptr;
     }
 
-    void insert (std::uint64_t key, const juce::Font& font, const juce::String& text, float width)
+    void insert (std::uint64_t key, const juce::Font& font, const juce::String& text, GlyphMetrics metrics)
     {
         if (nodes > maxNodes)
             clear();
@@ -49,7 +49,7 @@ public:
             ++nodes;
         }
 
-        node->entries.push_back ({font, text, width});
+        node->entries.push_back ({font, text, metrics});
     }
 
     std::size_t nodeCount() const noexcept { return nodes; }
@@ -75,7 +75,7 @@ private:
     {
         juce::Font font;
         juce::String text;
-        float width;
+        GlyphMetrics metrics;
     };
 
     struct Node
@@ -128,13 +128,17 @@ bool onMessageThread()
     return mm != nullptr && mm->isThisTheMessageThread();
 }
 
-// The pen position after the text: a bar laid out behind it, so that trailing spaces count.
-float measureDirectly (const juce::Font& font, const juce::String& text)
+// The width is the pen position after the text: a bar laid out behind it, so that trailing spaces count.
+GlyphMetrics measureDirectly (const juce::Font& font, const juce::String& text)
 {
-    juce::GlyphArrangement arrangement;
-    arrangement.addLineOfText (font, text + "|", 0.0f, 0.0f);
-    const auto count = arrangement.getNumGlyphs();
-    return count > 0 ? arrangement.getGlyph (count - 1).getLeft() : 0.0f;
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions (text + "|", glyphs, offsets);
+    const auto count = glyphs.size();
+    if (count < 2)
+        return {};
+
+    return {offsets[count - 1], glyphs[0], juce::CharacterFunctions::isWhitespace (text[0])};
 }
 
 std::uint64_t fontHash (const juce::Font& font)
@@ -149,7 +153,7 @@ std::uint64_t fontHash (const juce::Font& font)
 }
 } // namespace
 
-float measureGlyphWidth (const juce::Font& font, const juce::String& text)
+GlyphMetrics glyphMetrics (const juce::Font& font, const juce::String& text)
 {
     if (! onMessageThread())
         return measureDirectly (font, text);
@@ -158,12 +162,17 @@ float measureGlyphWidth (const juce::Font& font, const juce::String& text)
         (std::uint64_t)GlowKeyMix().add ((std::uint64_t)text.hashCode64()).add (font.getHeight()).add (fontHash (font)).value();
 
     auto& cache = *GlyphWidthCache::getInstance();
-    if (const auto width = cache.find (key, font, text))
-        return *width;
+    if (const auto* metrics = cache.find (key, font, text))
+        return *metrics;
 
-    const auto width = measureDirectly (font, text);
-    cache.insert (key, font, text, width);
-    return width;
+    const auto metrics = measureDirectly (font, text);
+    cache.insert (key, font, text, metrics);
+    return metrics;
+}
+
+float measureGlyphWidth (const juce::Font& font, const juce::String& text)
+{
+    return glyphMetrics (font, text).width;
 }
 
 juce::String singleCharacterText (juce::juce_wchar character)

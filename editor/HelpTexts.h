@@ -6,7 +6,8 @@
 
 // Every help line the window can show, created once when the module loads and never changed.
 // UTF-8: the dashes, minus signs and middle dot are real characters, and the double spaces of the
-// second engine's lines belong to the texts.
+// second engine's lines belong to the texts. Being namespace-scope objects, they are not to be read
+// from another file's static initialisers.
 namespace helptexts
 {
 // Header bar
