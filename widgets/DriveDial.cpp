@@ -37,7 +37,7 @@ void DriveDial::setPeakLevel (float dbfs)
     if (! changedBy (peakLevel, dbfs, 0.02f))
         return;
     peakLevel = dbfs;
-    repaint();
+    repaintFromFeed();
 }
 
 void DriveDial::setClipDepth (float db)
@@ -45,7 +45,7 @@ void DriveDial::setClipDepth (float db)
     if (! changedBy (clipDepth, db, 0.01f))
         return;
     clipDepth = db;
-    repaint();
+    repaintFromFeed();
 }
 
 float DriveDial::snapped (float normalised) const
@@ -173,9 +173,15 @@ juce::Colour DriveDial::levelRampColour (float position) noexcept
     return juce::Colour (0xFFFFE99Bu);
 }
 
-std::array<std::int64_t, 5> DriveDial::glowKeys() const noexcept
+juce::String DriveDial::valueText() const
 {
-    return {levelGlow.key, clipGlow.key, valueGlow.key, markGlow.key, markTextGlow.key};
+    const auto drive = driveDb();
+    return (drive >= 0.0f ? "+" : "") + quorwidgets::fixed (drive, 1);
+}
+
+std::array<const GlowLayer*, 5> DriveDial::glowLayers() const noexcept
+{
+    return {&levelGlow, &clipGlow, &valueGlow, &markGlow, &markTextGlow};
 }
 
 void DriveDial::paint (juce::Graphics& g)
@@ -270,9 +276,8 @@ void DriveDial::paintCentre (juce::Graphics& g)
     g.setFont (theme.font (9.0f));
     drawSpacedText (g, "dB", centreX, 282.0f, 2.0f, 4);
 
-    const auto drive = driveDb();
-    g.setFont (theme.font (30.0f).boldened());
-    drawGlowText (g, valueGlow, (drive >= 0.0f ? "+" : "") + quorwidgets::fixed (drive, 1), centreX, 263.0f, 0.0f, theme.colour (0.7f), 4);
+    g.setFont (valueFont (theme));
+    drawGlowText (g, valueGlow, valueText(), centreX, 263.0f, 0.0f, theme.colour (0.7f), 4);
 
     g.setFont (theme.font (9.0f));
     drawGlowText (g, markTextGlow, "0 dBFS", 348.0f, 361.0f, 1.0f, theme.colour (0.7f), 0);

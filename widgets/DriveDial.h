@@ -58,10 +58,18 @@ public:
     /** The arc's colour at a position 0..1 along the level scale. */
     static juce::Colour levelRampColour (float position) noexcept;
 
-    /** The cache keys of the glow layers (level arc, clip ring, value, mark, "0 dBFS"); -1 while unused. */
-    std::array<std::int64_t, 5> glowKeys() const noexcept;
+    /** The glow layers: level arc, clip ring, value, 0 dBFS mark, "0 dBFS". */
+    std::array<const GlowLayer*, 5> glowLayers() const noexcept;
 
     static constexpr float centreX = 236.0f, centreY = 250.0f;
+
+    /** The value text and its font, as painted. */
+    juce::String valueText() const;
+    static juce::Font valueFont (const PhosphorTheme& theme) { return theme.font (30.0f).boldened(); }
+
+protected:
+    /** Where the feed's setters ask for a repaint; tests record it. */
+    virtual void repaintFromFeed() { repaint(); }
 
 private:
     void paintScale (juce::Graphics&);

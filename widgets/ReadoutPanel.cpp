@@ -45,7 +45,7 @@ ReadoutPanel::ReadoutPanel (PhosphorTheme& t, juce::RangedAudioParameter& quorTr
     trimKnob.onValueChanged = [this] (float attenuation)
     {
         values.trim = 0.0f - attenuation;
-        repaint();
+        repaintArea (getLocalBounds());
     };
     values.trim = 0.0f - trimKnob.valueFromProportion();
     addAndMakeVisible (trimKnob);
@@ -119,7 +119,7 @@ bool ReadoutPanel::isFlashing() const noexcept
 void ReadoutPanel::startMatchFlash()
 {
     flashUntil = widgetrules::nowMillis() + 2000.0;
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 //==============================================================================
@@ -186,7 +186,7 @@ void ReadoutPanel::setValues (const Values& newValues)
 
     for (size_t i = 0; i < newKeys.size() && i < oldKeys.size(); ++i)
         if (newKeys[i].text != oldKeys[i].text || (newKeys[i].flashes && (running || flashWasRunning)))
-            repaint (newKeys[i].area);
+            repaintArea (newKeys[i].area);
 
     flashWasRunning = running;
 }

@@ -105,6 +105,10 @@ public:
     void resized() override;
     void themeChanged() override;
 
+protected:
+    /** Every repaint the panel asks for goes through here; tests record the areas. */
+    virtual void repaintArea (juce::Rectangle<int> area) { repaint (area); }
+
 private:
     struct RowKey
     {
