@@ -31,9 +31,9 @@ protected:
     }
 };
 
-struct DialFixture : quortest::ProcessorRig, ::testing::Test
+struct QuorDial : quortest::ProcessorRig, ::testing::Test
 {
-    DialFixture() : host (PhosphorThemeType::gold), dial (host.theme, drive())
+    QuorDial() : host (PhosphorThemeType::gold), dial (host.theme, drive())
     {
         dial.xOffset = 72.0f;
         host.hold (dial, {16, 80, 300, 300});
@@ -76,7 +76,7 @@ juce::MouseWheelDetails wheel (float deltaY, bool reversed = false, bool inertia
 }
 } // namespace
 
-TEST_F (DialFixture, HoverZonesFollowTheFrameGeometry)
+TEST_F (QuorDial, HoverZonesFollowTheFrameGeometry)
 {
     const auto at135 = local (135.0, 120.0);
     EXPECT_NEAR (at135.x, 232.9f, 0.05f);
@@ -108,7 +108,7 @@ TEST_F (DialFixture, HoverZonesFollowTheFrameGeometry)
     EXPECT_EQ (said, "");
 }
 
-TEST_F (DialFixture, DragsMoveTheNormalisedValueAsOneGesture)
+TEST_F (QuorDial, DragsMoveTheNormalisedValueAsOneGesture)
 {
     struct Case
     {
@@ -138,7 +138,7 @@ TEST_F (DialFixture, DragsMoveTheNormalisedValueAsOneGesture)
     }
 }
 
-TEST_F (DialFixture, ShiftLeftIsALinkedDragAndShiftRightIsNot)
+TEST_F (QuorDial, ShiftLeftIsALinkedDragAndShiftRightIsNot)
 {
     set (ids::drive, 2.0f);
     std::vector<juce::String> calls;
@@ -186,7 +186,7 @@ TEST_F (DialFixture, ShiftLeftIsALinkedDragAndShiftRightIsNot)
     EXPECT_NEAR (get (ids::drive), expectedDrive (0.5), 1.0e-4f);
 }
 
-TEST_F (DialFixture, DoubleClickAndDestructionCloseTheirGestures)
+TEST_F (QuorDial, DoubleClickAndDestructionCloseTheirGestures)
 {
     set (ids::drive, 6.0f);
     {
@@ -210,7 +210,7 @@ TEST_F (DialFixture, DoubleClickAndDestructionCloseTheirGestures)
     EXPECT_TRUE (recorder.changesInsideGestures (ids::drive));
 }
 
-TEST_F (DialFixture, LinkedDragMovesTrimInItsOwnGesture)
+TEST_F (QuorDial, LinkedDragMovesTrimInItsOwnGesture)
 {
     TrimKnob knob (host.theme, trim());
     int trimReports = 0;
@@ -264,7 +264,7 @@ TEST_F (DialFixture, LinkedDragMovesTrimInItsOwnGesture)
     EXPECT_EQ (get (ids::quorTrim), 0.0f);
 }
 
-TEST_F (DialFixture, WheelIsGatedAndMovesAtLeastOneStep)
+TEST_F (QuorDial, WheelIsGatedAndMovesAtLeastOneStep)
 {
     set (ids::drive, 6.0f);
     GestureRecorder recorder (*processor);
@@ -303,7 +303,7 @@ TEST_F (DialFixture, WheelIsGatedAndMovesAtLeastOneStep)
     EXPECT_NEAR (get (ids::drive), expectedDrive (start - 0.01), 1.0e-4f);
 }
 
-TEST_F (DialFixture, FeedRepaintsOnlyOnARealChange)
+TEST_F (QuorDial, FeedRepaintsOnlyOnARealChange)
 {
     dial.setPeakLevel (-20.0f);
     const auto base = dial.feedRepaints;
@@ -334,7 +334,7 @@ int alphaAt (const juce::Image& image, double degrees, double radius)
 }
 } // namespace
 
-TEST_F (DialFixture, LevelArcAndClipRingEndWhereTheirValuesSay)
+TEST_F (QuorDial, LevelArcAndClipRingEndWhereTheirValuesSay)
 {
     // Inside a lit stretch the sharp, opaque stroke lies on top of its glow; beyond its end only
     // the faint track and the fading glow remain.
@@ -378,7 +378,7 @@ TEST_F (DialFixture, LevelArcAndClipRingEndWhereTheirValuesSay)
     EXPECT_LT (alphaAt (widgettest::render (dial), 130.0, 84.0), 200);
 }
 
-TEST_F (DialFixture, ValueTextAndCachedGlows)
+TEST_F (QuorDial, ValueTextAndCachedGlows)
 {
     const SharedFontLookAndFeel fonts; // resolves the bold value font as the window does
     set (ids::drive, 0.0f);

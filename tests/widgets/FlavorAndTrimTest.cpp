@@ -13,9 +13,9 @@ using Kind = GestureRecorder::Kind;
 
 namespace
 {
-struct FlavorFixture : quortest::ProcessorRig, ::testing::Test
+struct QuorFlavor : quortest::ProcessorRig, ::testing::Test
 {
-    FlavorFixture() : host (PhosphorThemeType::gold), selector (host.theme, flavor())
+    QuorFlavor() : host (PhosphorThemeType::gold), selector (host.theme, flavor())
     {
         selector.xOffset = 72.0f;
         host.hold (selector, {16, 380, 300, 55});
@@ -31,7 +31,7 @@ struct FlavorFixture : quortest::ProcessorRig, ::testing::Test
 };
 } // namespace
 
-TEST_F (FlavorFixture, PressesSelectByHitBox)
+TEST_F (QuorFlavor, PressesSelectByHitBox)
 {
     struct Case
     {
@@ -50,7 +50,7 @@ TEST_F (FlavorFixture, PressesSelectByHitBox)
     EXPECT_EQ (FlavorSelector::segmentAt ({191, 395}), -1);
 }
 
-TEST_F (FlavorFixture, OnlyAChangeOpensAGestureAndAnyButtonSelects)
+TEST_F (QuorFlavor, OnlyAChangeOpensAGestureAndAnyButtonSelects)
 {
     set (ids::flavor, 1.0f);
     std::vector<std::pair<int, int>> changes;
@@ -79,7 +79,7 @@ TEST_F (FlavorFixture, OnlyAChangeOpensAGestureAndAnyButtonSelects)
     EXPECT_EQ (reported, std::vector<int>{2});
 }
 
-TEST_F (FlavorFixture, AutomationIsDrawnAsTheRoundedFlavour)
+TEST_F (QuorFlavor, AutomationIsDrawnAsTheRoundedFlavour)
 {
     // Written to the parameter as a host would, between the legal steps.
     flavor().setValueNotifyingHost (0.8f); // 1.6 of 0..2
@@ -98,7 +98,7 @@ TEST_F (FlavorFixture, AutomationIsDrawnAsTheRoundedFlavour)
     EXPECT_LT (image.getPixelAt (38, 28).getAlpha(), 64) << "unselected rings are hollow";
 }
 
-TEST_F (FlavorFixture, HoverNamesTheSegmentAndTheGapIsSilent)
+TEST_F (QuorFlavor, HoverNamesTheSegmentAndTheGapIsSilent)
 {
     std::vector<juce::String> said;
     selector.onHoverHelp = [&said] (const juce::String& text) { said.push_back (text); };
@@ -117,9 +117,9 @@ TEST_F (FlavorFixture, HoverNamesTheSegmentAndTheGapIsSilent)
 //==============================================================================
 namespace
 {
-struct TrimFixture : quortest::ProcessorRig, ::testing::Test
+struct QuorTrim : quortest::ProcessorRig, ::testing::Test
 {
-    TrimFixture() : host (PhosphorThemeType::gold), knob (host.theme, trim()) { host.hold (knob, {0, 0, 56, 56}); }
+    QuorTrim() : host (PhosphorThemeType::gold), knob (host.theme, trim()) { host.hold (knob, {0, 0, 56, 56}); }
 
     widgettest::ThemedParent host;
     TrimKnob knob;
@@ -133,7 +133,7 @@ juce::MouseWheelDetails wheelUp (float deltaY)
 }
 } // namespace
 
-TEST_F (TrimFixture, DragsAddBothAxesAndClamp)
+TEST_F (QuorTrim, DragsAddBothAxesAndClamp)
 {
     const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
     struct Case
@@ -161,7 +161,7 @@ TEST_F (TrimFixture, DragsAddBothAxesAndClamp)
     }
 }
 
-TEST_F (TrimFixture, DoubleClickWheelAndDestruction)
+TEST_F (QuorTrim, DoubleClickWheelAndDestruction)
 {
     set (ids::quorTrim, 12.0f);
     {
@@ -195,7 +195,7 @@ TEST_F (TrimFixture, DoubleClickWheelAndDestruction)
     EXPECT_EQ (recorder.count (Kind::end, ids::quorTrim), 1);
 }
 
-TEST_F (TrimFixture, HoverAndValueReports)
+TEST_F (QuorTrim, HoverAndValueReports)
 {
     std::vector<juce::String> said;
     knob.onHoverHelp = [&said] (const juce::String& text) { said.push_back (text); };
@@ -219,7 +219,7 @@ int alphaOnTrack (const juce::Image& image, double degrees)
 }
 } // namespace
 
-TEST_F (TrimFixture, ArcAndEndDotFollowTheValue)
+TEST_F (QuorTrim, ArcAndEndDotFollowTheValue)
 {
     // The track alone is level 0.3 at alpha 0x8C; the value arc over it is opaque.
     set (ids::quorTrim, 0.0f);

@@ -42,7 +42,7 @@ struct PanelRig : quortest::ProcessorRig
     RecordingPanel panel;
 };
 
-struct PanelFixture : PanelRig, ::testing::Test
+struct QuorPanel : PanelRig, ::testing::Test
 {
 };
 
@@ -66,7 +66,7 @@ void typeTrim (ReadoutPanel& panel, const juce::String& text)
 }
 } // namespace
 
-TEST_F (PanelFixture, InitialTexts)
+TEST_F (QuorPanel, InitialTexts)
 {
     EXPECT_EQ (panel.pkInText(), "-- dB");
     EXPECT_EQ (panel.tpText(), "-- dB");
@@ -78,7 +78,7 @@ TEST_F (PanelFixture, InitialTexts)
     EXPECT_FALSE (panel.anyAlarm());
 }
 
-TEST (ReadoutTexts, FormatsRoundHalfAwayFromZero)
+TEST (QuorReadoutTexts, FormatsRoundHalfAwayFromZero)
 {
     PanelRig rig;
     struct Case
@@ -119,7 +119,7 @@ TEST (ReadoutTexts, FormatsRoundHalfAwayFromZero)
     }
 }
 
-TEST_F (PanelFixture, AlarmsLightStrictlyAboveThresholdsWhileValid)
+TEST_F (QuorPanel, AlarmsLightStrictlyAboveThresholdsWhileValid)
 {
     struct Case
     {
@@ -147,7 +147,7 @@ TEST_F (PanelFixture, AlarmsLightStrictlyAboveThresholdsWhileValid)
     }
 }
 
-TEST_F (PanelFixture, AnAlarmedValueIsDrawnBrighterAndTheLampGlows)
+TEST_F (QuorPanel, AnAlarmedValueIsDrawnBrighterAndTheLampGlows)
 {
     auto v = validValues();
     panel.setValues (v);
@@ -175,7 +175,7 @@ TEST_F (PanelFixture, AnAlarmedValueIsDrawnBrighterAndTheLampGlows)
     EXPECT_GT (widgettest::litPixels (alarmed, {35, 7, 20, 20}, 8), widgettest::litPixels (calm, {35, 7, 20, 20}, 8));
 }
 
-TEST_F (PanelFixture, RepaintsOnlyTheRowsThatChanged)
+TEST_F (QuorPanel, RepaintsOnlyTheRowsThatChanged)
 {
     const auto base = validValues();
     panel.setValues (base);
@@ -213,7 +213,7 @@ TEST_F (PanelFixture, RepaintsOnlyTheRowsThatChanged)
     EXPECT_TRUE (panel.repainted.empty()) << "the NaN row's text is unchanged";
 }
 
-TEST_F (PanelFixture, MatchFlashRepaintsItsRowUntilItEndsAndOnceAfter)
+TEST_F (QuorPanel, MatchFlashRepaintsItsRowUntilItEndsAndOnceAfter)
 {
     auto v = validValues();
     v.match = 1.0f;
@@ -261,7 +261,7 @@ TEST_F (PanelFixture, MatchFlashRepaintsItsRowUntilItEndsAndOnceAfter)
     EXPECT_NEAR (labelAlpha (202001.0), 255, 2) << "level 0.4, opaque, once the flash is over";
 }
 
-TEST_F (PanelFixture, PaintClippedToTheTrimRowSkipsCulledRows)
+TEST_F (QuorPanel, PaintClippedToTheTrimRowSkipsCulledRows)
 {
     auto v = validValues();
     v.pkIn = -1.0f;
@@ -294,7 +294,7 @@ TEST_F (PanelFixture, PaintClippedToTheTrimRowSkipsCulledRows)
     EXPECT_EQ (pkLayer->glowImage.getPixelData(), before) << "PK IN was culled, so its glow was not rendered again";
 }
 
-TEST_F (PanelFixture, TypedTrimSetsTheMagnitudeAsOneGesture)
+TEST_F (QuorPanel, TypedTrimSetsTheMagnitudeAsOneGesture)
 {
     struct Case
     {
@@ -332,7 +332,7 @@ TEST_F (PanelFixture, TypedTrimSetsTheMagnitudeAsOneGesture)
     EXPECT_EQ (panel.trimLabel.getEditText(), "-3.0");
 }
 
-TEST_F (PanelFixture, KnobMovesUpdateTheTrimRowAtOnce)
+TEST_F (QuorPanel, KnobMovesUpdateTheTrimRowAtOnce)
 {
     panel.repainted.clear();
     set (ids::quorTrim, 6.5f);
@@ -342,7 +342,7 @@ TEST_F (PanelFixture, KnobMovesUpdateTheTrimRowAtOnce)
     EXPECT_EQ (panel.trimText(), "0.0 dB");
 }
 
-TEST_F (PanelFixture, HoverCellsInOrder)
+TEST_F (QuorPanel, HoverCellsInOrder)
 {
     auto v = validValues();
     panel.setValues (v);
@@ -400,7 +400,7 @@ TEST_F (PanelFixture, HoverCellsInOrder)
     EXPECT_EQ (resets, 1);
 }
 
-TEST (ReadoutLayout, FlagsPlaceThePillAndTheLowerSection)
+TEST (QuorReadoutLayout, FlagsPlaceThePillAndTheLowerSection)
 {
     PanelRig plain (false, false, false);
     EXPECT_EQ (plain.panel.resetButton.getBounds(), juce::Rectangle<int> (122, 282, 52, 20));
