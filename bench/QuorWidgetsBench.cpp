@@ -58,7 +58,10 @@ void paintInto (juce::Component& c, juce::Image& image, float scale, juce::Recta
 
 juce::Image target (juce::Component& c, float scale)
 {
-    return {juce::Image::ARGB, juce::roundToInt ((float)c.getWidth() * scale), juce::roundToInt ((float)c.getHeight() * scale), true,
+    return {juce::Image::ARGB,
+            juce::roundToInt ((float)c.getWidth() * scale),
+            juce::roundToInt ((float)c.getHeight() * scale),
+            true,
             juce::SoftwareImageType()};
 }
 
@@ -133,4 +136,23 @@ void readoutSetValuesUnchanged (benchmark::State& state)
         page.panel.setValues (values);
 }
 BENCHMARK (readoutSetValuesUnchanged)->Unit (benchmark::kNanosecond);
+} // namespace
+
+namespace
+{
+// What the cached dial paint spends on its largest glow: drawing the level arc's layer (334 x 334,
+// held at half size by the glow cache) with nothing rendered again.
+void dialLevelGlowBlit (benchmark::State& state)
+{
+    Page page;
+    auto image = target (page.dial, 1.0f);
+    page.dial.setPeakLevel (-6.0f);
+    paintInto (page.dial, image, 1.0f);
+    const auto* layer = page.dial.glowLayers()[0];
+    juce::Graphics g (image);
+    for (auto _ : state)
+        drawGlowImage (g, *layer, layer->area);
+    state.counters["renderScale"] = layer->renderScale;
+}
+BENCHMARK (dialLevelGlowBlit)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -20,7 +20,8 @@ bool changedBy (float stored, float incoming, float threshold) noexcept
 DriveDial::DriveDial (PhosphorTheme& t, juce::RangedAudioParameter& driveParameter) : theme (t), parameter (driveParameter)
 {
     theme.addListener (this);
-    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float) { repaint(); }, nullptr);
+    attachment = std::make_unique<juce::ParameterAttachment> (
+        parameter, [this] (float) { repaint(); }, nullptr);
     attachment->sendInitialUpdate();
 }
 

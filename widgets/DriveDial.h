@@ -41,7 +41,10 @@ public:
     juce::String helpTextAt (juce::Point<float> framePoint) const;
 
     /** The frame point of a point in the dial's own coordinates. */
-    juce::Point<float> toFrame (juce::Point<float> local) const noexcept { return local + juce::Point<float> (16.0f + xOffset, 80.0f); }
+    juce::Point<float> toFrame (juce::Point<float> local) const noexcept
+    {
+        return local + juce::Point<float> (16.0f + xOffset, 80.0f);
+    }
 
     bool isDragging() const noexcept { return dragging; }
 

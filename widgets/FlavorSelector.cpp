@@ -20,7 +20,8 @@ FlavorSelector::FlavorSelector (PhosphorTheme& t, juce::RangedAudioParameter& fl
     : theme (t), parameter (flavorParameter)
 {
     theme.addListener (this);
-    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float v) { valueChanged (v); }, nullptr);
+    attachment = std::make_unique<juce::ParameterAttachment> (
+        parameter, [this] (float v) { valueChanged (v); }, nullptr);
     attachment->sendInitialUpdate();
 }
 
@@ -40,10 +41,14 @@ juce::String FlavorSelector::helpTextFor (int index)
 {
     switch (index)
     {
-        case 0: return helptexts::flavorVintage;
-        case 1: return helptexts::flavorModern;
-        case 2: return helptexts::flavorSharp;
-        default: return {};
+        case 0:
+            return helptexts::flavorVintage;
+        case 1:
+            return helptexts::flavorModern;
+        case 2:
+            return helptexts::flavorSharp;
+        default:
+            return {};
     }
 }
 

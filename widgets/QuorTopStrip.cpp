@@ -17,8 +17,7 @@ QuorTopStrip::QuorTopStrip (PhosphorTheme& t) : theme (t), intensityLook (t), me
     intensitySlider.setValue (defaultIntensity, juce::dontSendNotification);
     intensitySlider.setWantsKeyboardFocus (false);
     intensitySlider.setLookAndFeel (&intensityLook);
-    intensitySlider.onValueChange = [this]
-    { widgetrules::callHook (onIntensityChanged, (float)intensitySlider.getValue()); };
+    intensitySlider.onValueChange = [this] { widgetrules::callHook (onIntensityChanged, (float)intensitySlider.getValue()); };
     intensitySlider.addMouseListener (this, false);
     addAndMakeVisible (intensitySlider);
 
@@ -66,8 +65,8 @@ void QuorTopStrip::mouseMove (const juce::MouseEvent& e)
         return;
 
     const auto p = e.getEventRelativeTo (this).getPosition();
-    const auto overSlider = e.eventComponent == &intensitySlider
-                            || (intensitySlider.getParentComponent() == this && intensitySlider.getBounds().contains (p));
+    const auto overSlider = e.eventComponent == &intensitySlider ||
+                            (intensitySlider.getParentComponent() == this && intensitySlider.getBounds().contains (p));
     if (overSlider)
         widgetrules::callHook (onHoverHelp, helptexts::quorIntensity);
     else if (juce::Rectangle<int> (186, 38, 90, 16).contains (p))
@@ -100,20 +99,16 @@ void QuorTopStrip::drawGearIcon (juce::Graphics& g, PhosphorTheme& theme, juce::
     }
 
     g.setColour (theme.colour (0.18f));
-    g.drawRoundedRectangle (
-        r.getX() - 28.0f, r.getY() + 1.0f, juce::jmax (r.getWidth() + 30.0f, 0.0f), juce::jmax (r.getHeight() - 2.0f, 0.0f), 3.0f, 1.0f);
+    g.drawRoundedRectangle (r.getX() - 28.0f,
+                            r.getY() + 1.0f,
+                            juce::jmax (r.getWidth() + 30.0f, 0.0f),
+                            juce::jmax (r.getHeight() - 2.0f, 0.0f),
+                            3.0f,
+                            1.0f);
 }
 
-void QuorTopStrip::IntensityLaf::drawLinearSlider (juce::Graphics& g,
-                                                   int x,
-                                                   int y,
-                                                   int width,
-                                                   int height,
-                                                   float p,
-                                                   float,
-                                                   float,
-                                                   juce::Slider::SliderStyle,
-                                                   juce::Slider&)
+void QuorTopStrip::IntensityLaf::drawLinearSlider (
+    juce::Graphics& g, int x, int y, int width, int height, float p, float, float, juce::Slider::SliderStyle, juce::Slider&)
 {
     const auto cy = (float)y + 0.5f * (float)height;
     const auto m = (float)x + 0.55f * (float)width;

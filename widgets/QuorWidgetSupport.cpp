@@ -76,14 +76,8 @@ juce::Point<float> pointAt (juce::Point<float> centre, float degrees, float radi
 juce::Path arc (juce::Point<float> centre, float radius, float fromDegrees, float toDegrees)
 {
     juce::Path path;
-    path.addCentredArc (centre.x,
-                        centre.y,
-                        radius,
-                        radius,
-                        0.0f,
-                        juce::degreesToRadians (fromDegrees),
-                        juce::degreesToRadians (toDegrees),
-                        true);
+    path.addCentredArc (
+        centre.x, centre.y, radius, radius, 0.0f, juce::degreesToRadians (fromDegrees), juce::degreesToRadians (toDegrees), true);
     return path;
 }
 } // namespace quorwidgets

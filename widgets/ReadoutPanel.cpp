@@ -27,12 +27,11 @@ bool sameFloat (float a, float b) noexcept
 
 bool ReadoutPanel::Values::operator== (const Values& o) const noexcept
 {
-    return sameFloat (pkIn, o.pkIn) && sameFloat (clipDepth, o.clipDepth) && sameFloat (clipPercent, o.clipPercent)
-           && sameFloat (trim, o.trim) && sameFloat (tp, o.tp) && sameFloat (tpMax, o.tpMax) && sameFloat (lufsI, o.lufsI)
-           && sameFloat (lra, o.lra) && sameFloat (lfePeak, o.lfePeak) && sameFloat (clipBalFront, o.clipBalFront)
-           && sameFloat (clipBalSurround, o.clipBalSurround) && sameFloat (clipBalHeight, o.clipBalHeight)
-           && sameFloat (match, o.match) && matchHeld == o.matchHeld && matchValid == o.matchValid
-           && valuesValid == o.valuesValid;
+    return sameFloat (pkIn, o.pkIn) && sameFloat (clipDepth, o.clipDepth) && sameFloat (clipPercent, o.clipPercent) &&
+           sameFloat (trim, o.trim) && sameFloat (tp, o.tp) && sameFloat (tpMax, o.tpMax) && sameFloat (lufsI, o.lufsI) &&
+           sameFloat (lra, o.lra) && sameFloat (lfePeak, o.lfePeak) && sameFloat (clipBalFront, o.clipBalFront) &&
+           sameFloat (clipBalSurround, o.clipBalSurround) && sameFloat (clipBalHeight, o.clipBalHeight) &&
+           sameFloat (match, o.match) && matchHeld == o.matchHeld && matchValid == o.matchValid && valuesValid == o.valuesValid;
 }
 
 ReadoutPanel::ReadoutPanel (PhosphorTheme& t, juce::RangedAudioParameter& quorTrim, bool lfe, bool groups, bool height)
@@ -105,7 +104,8 @@ void ReadoutPanel::commitTypedTrim()
         if (std::isfinite (v))
         {
             const auto& range = trimKnob.parameter.getNormalisableRange();
-            trimKnob.attachment->setValueAsCompleteGesture (range.snapToLegalValue ((float)juce::jlimit (0.0, 30.0, std::abs (v))));
+            trimKnob.attachment->setValueAsCompleteGesture (
+                range.snapToLegalValue ((float)juce::jlimit (0.0, 30.0, std::abs (v))));
         }
     }
     trimLabel.setText ({}, juce::dontSendNotification);
@@ -123,15 +123,42 @@ void ReadoutPanel::startMatchFlash()
 }
 
 //==============================================================================
-juce::String ReadoutPanel::pkInText() const { return quorwidgets::peakText (values.pkIn); }
-juce::String ReadoutPanel::clipDepthText() const { return quorwidgets::fixed (values.clipDepth, 1) + " dB"; }
-juce::String ReadoutPanel::clipPercentText() const { return quorwidgets::fixed (values.clipPercent, 1) + " %"; }
-juce::String ReadoutPanel::trimText() const { return quorwidgets::fixed (values.trim, 1) + " dB"; }
-juce::String ReadoutPanel::tpText() const { return quorwidgets::truePeakText (values.tp); }
-juce::String ReadoutPanel::tpMaxText() const { return quorwidgets::truePeakText (values.tpMax); }
-juce::String ReadoutPanel::lufsText() const { return quorwidgets::fixed (values.lufsI, 1); }
-juce::String ReadoutPanel::lraText() const { return quorwidgets::fixed (values.lra, 1) + " LU"; }
-juce::String ReadoutPanel::lfeText() const { return quorwidgets::fixed (values.lfePeak, 1) + " dB"; }
+juce::String ReadoutPanel::pkInText() const
+{
+    return quorwidgets::peakText (values.pkIn);
+}
+juce::String ReadoutPanel::clipDepthText() const
+{
+    return quorwidgets::fixed (values.clipDepth, 1) + " dB";
+}
+juce::String ReadoutPanel::clipPercentText() const
+{
+    return quorwidgets::fixed (values.clipPercent, 1) + " %";
+}
+juce::String ReadoutPanel::trimText() const
+{
+    return quorwidgets::fixed (values.trim, 1) + " dB";
+}
+juce::String ReadoutPanel::tpText() const
+{
+    return quorwidgets::truePeakText (values.tp);
+}
+juce::String ReadoutPanel::tpMaxText() const
+{
+    return quorwidgets::truePeakText (values.tpMax);
+}
+juce::String ReadoutPanel::lufsText() const
+{
+    return quorwidgets::fixed (values.lufsI, 1);
+}
+juce::String ReadoutPanel::lraText() const
+{
+    return quorwidgets::fixed (values.lra, 1) + " LU";
+}
+juce::String ReadoutPanel::lfeText() const
+{
+    return quorwidgets::fixed (values.lfePeak, 1) + " dB";
+}
 
 juce::String ReadoutPanel::matchText() const
 {
@@ -146,7 +173,8 @@ juce::Rectangle<int> ReadoutPanel::rowRectangle (float baseline, float fontSize,
     if (bold)
         font = font.boldened();
     const auto h = font.getHeight();
-    return juce::Rectangle<float> (0.0f, baseline - h - 14.0f, (float)getWidth(), 28.0f + 1.35f * h).getSmallestIntegerContainer();
+    return juce::Rectangle<float> (0.0f, baseline - h - 14.0f, (float)getWidth(), 28.0f + 1.35f * h)
+        .getSmallestIntegerContainer();
 }
 
 void ReadoutPanel::buildRowKeys (std::vector<RowKey>& keys) const
@@ -160,15 +188,16 @@ void ReadoutPanel::buildRowKeys (std::vector<RowKey>& keys) const
     keys.push_back ({tpText(), rowRectangle (158.0f, 13.0f, false), false});
     keys.push_back ({tpMaxText() + alarmMark (tpMaxAlarm()), rowRectangle (183.0f, 13.0f, false), false});
     keys.push_back ({lufsText() + alarmMark (lufsAlarm()), rowRectangle (229.0f, 18.0f, true), false});
-    keys.push_back ({juce::String (values.matchHeld ? "D|" : "M|") + (values.matchValid ? quorwidgets::fixed (values.match, 1) : juce::String ("none")),
+    keys.push_back ({juce::String (values.matchHeld ? "D|" : "M|") +
+                         (values.matchValid ? quorwidgets::fixed (values.match, 1) : juce::String ("none")),
                      rowRectangle (246.0f, 13.0f, false),
                      true});
     keys.push_back ({lraText(), rowRectangle (263.0f, 13.0f, false), false});
     if (hasLfe)
         keys.push_back ({lfeText(), rowRectangle (297.0f, 13.0f, false), false});
     if (hasGroups)
-        keys.push_back ({quorwidgets::fixed (values.clipBalFront, 1) + "|" + quorwidgets::fixed (values.clipBalSurround, 1) + "|"
-                             + quorwidgets::fixed (values.clipBalHeight, 1),
+        keys.push_back ({quorwidgets::fixed (values.clipBalFront, 1) + "|" + quorwidgets::fixed (values.clipBalSurround, 1) +
+                             "|" + quorwidgets::fixed (values.clipBalHeight, 1),
                          rowRectangle (319.0f, 13.0f, false),
                          false});
     keys.push_back ({anyAlarm() ? "on" : "off", {27, -1, 36, 36}, false});
@@ -231,20 +260,34 @@ juce::String ReadoutPanel::helpTextForCell (Cell cell) const
     using namespace helptexts;
     switch (cell)
     {
-        case Cell::lamp: return anyAlarm() ? readoutAlarm : readoutAlarmLight;
-        case Cell::heading: return readoutPanel;
-        case Cell::pkIn: return readoutPkIn;
-        case Cell::clipDepth: return clipDepthAlarm() ? readoutClipDepthAlarm : readoutClipDepth;
-        case Cell::clipPercent: return readoutClipPercent;
-        case Cell::trim: return readoutTrim;
-        case Cell::tp: return readoutTp;
-        case Cell::tpMax: return tpMaxAlarm() ? readoutTpMaxAlarm : readoutTpMax;
-        case Cell::lufsI: return lufsAlarm() ? readoutLufsAlarm : readoutLufsI;
-        case Cell::match: return values.matchHeld ? readoutDrift : readoutMatch;
-        case Cell::lra: return readoutLra;
-        case Cell::lfePeak: return readoutLfePeak;
-        case Cell::clipBalance: return readoutClipBalance;
-        case Cell::none: break;
+        case Cell::lamp:
+            return anyAlarm() ? readoutAlarm : readoutAlarmLight;
+        case Cell::heading:
+            return readoutPanel;
+        case Cell::pkIn:
+            return readoutPkIn;
+        case Cell::clipDepth:
+            return clipDepthAlarm() ? readoutClipDepthAlarm : readoutClipDepth;
+        case Cell::clipPercent:
+            return readoutClipPercent;
+        case Cell::trim:
+            return readoutTrim;
+        case Cell::tp:
+            return readoutTp;
+        case Cell::tpMax:
+            return tpMaxAlarm() ? readoutTpMaxAlarm : readoutTpMax;
+        case Cell::lufsI:
+            return lufsAlarm() ? readoutLufsAlarm : readoutLufsI;
+        case Cell::match:
+            return values.matchHeld ? readoutDrift : readoutMatch;
+        case Cell::lra:
+            return readoutLra;
+        case Cell::lfePeak:
+            return readoutLfePeak;
+        case Cell::clipBalance:
+            return readoutClipBalance;
+        case Cell::none:
+            break;
     }
     return {};
 }

@@ -120,8 +120,16 @@ private:
     void styleLabel();
     void commitTypedTrim();
     void buildRowKeys (std::vector<RowKey>& keys) const;
-    void paintRow (juce::Graphics&, GlowLayer&, const char* label, float labelX, float labelBaseline, const juce::String& value,
-                   float valueBaseline, float fontSize, bool bold, bool alarm);
+    void paintRow (juce::Graphics&,
+                   GlowLayer&,
+                   const char* label,
+                   float labelX,
+                   float labelBaseline,
+                   const juce::String& value,
+                   float valueBaseline,
+                   float fontSize,
+                   bool bold,
+                   bool alarm);
     void paintMatchRow (juce::Graphics&);
     void paintClipBalance (juce::Graphics&);
     static void paintSeparator (juce::Graphics&, float y, bool dashed, juce::Colour colour);

@@ -77,7 +77,13 @@ void ReadoutPanel::paintMatchRow (juce::Graphics& g)
 
     g.setFont (theme.font (11.0f));
     g.setColour (flashing ? swelled (theme.colour (0.85f), swell) : theme.colour (0.4f));
-    fallbacktext::drawSpaced (g, values.matchHeld ? juce::String::fromUTF8 ("DRIFT \xe2\x96\xb3") : juce::String::fromUTF8 ("MATCH \xe2\x96\xb3"), 5.0f, 246.0f, 1.0f, 0);
+    fallbacktext::drawSpaced (g,
+                              values.matchHeld ? juce::String::fromUTF8 ("DRIFT \xe2\x96\xb3")
+                                               : juce::String::fromUTF8 ("MATCH \xe2\x96\xb3"),
+                              5.0f,
+                              246.0f,
+                              1.0f,
+                              0);
 
     if (! values.matchValid)
         return;
@@ -107,7 +113,14 @@ void ReadoutPanel::paintClipBalance (juce::Graphics& g)
             continue;
         g.setColour (theme.colour (0.3f));
         drawSpacedText (g, entry.letter, entry.letterX, 319.0f, 1.0f, 0);
-        drawGlowText (g, rowGlows[(size_t)entry.glow], quorwidgets::fixed (entry.value, 1), entry.valueX, 319.0f, 0.0f, theme.colour (0.7f), 0);
+        drawGlowText (g,
+                      rowGlows[(size_t)entry.glow],
+                      quorwidgets::fixed (entry.value, 1),
+                      entry.valueX,
+                      319.0f,
+                      0.0f,
+                      theme.colour (0.7f),
+                      0);
     }
     drawGlowText (g, rowGlows[balPercentGlow], "%", 171.0f, 319.0f, 0.0f, theme.colour (0.7f), 2);
 }

@@ -109,12 +109,17 @@ std::vector<std::pair<juce::String, PageState>> pageStates()
     initial.caption = "initial: no signal, drive 0, MODERN, trim 0, intensity 55";
     states.push_back ({"quor-page-initial", initial});
 
-    states.push_back ({"quor-dial-m40-clip0-drive0", dialState ("peak -40 dBFS, clip 0, drive 0 dB, VINTAGE", -40.0f, 0.0f, 0.0f, 0.0f)});
-    states.push_back ({"quor-dial-m15-clip0-drive6", dialState ("peak -15 dBFS, clip 0, drive 6 dB, MODERN", -15.0f, 0.0f, 6.0f, 1.0f)});
-    states.push_back ({"quor-dial-0-clip3-drive6", dialState ("peak 0 dBFS, clip 3 dB, drive 6 dB, SHARP", 0.0f, 3.0f, 6.0f, 2.0f)});
-    states.push_back ({"quor-dial-p3-clip9-drive0", dialState ("peak +3 dBFS, clip 9 dB, drive 0 dB, VINTAGE", 3.0f, 9.0f, 0.0f, 0.0f)});
+    states.push_back (
+        {"quor-dial-m40-clip0-drive0", dialState ("peak -40 dBFS, clip 0, drive 0 dB, VINTAGE", -40.0f, 0.0f, 0.0f, 0.0f)});
+    states.push_back (
+        {"quor-dial-m15-clip0-drive6", dialState ("peak -15 dBFS, clip 0, drive 6 dB, MODERN", -15.0f, 0.0f, 6.0f, 1.0f)});
+    states.push_back (
+        {"quor-dial-0-clip3-drive6", dialState ("peak 0 dBFS, clip 3 dB, drive 6 dB, SHARP", 0.0f, 3.0f, 6.0f, 2.0f)});
+    states.push_back (
+        {"quor-dial-p3-clip9-drive0", dialState ("peak +3 dBFS, clip 9 dB, drive 0 dB, VINTAGE", 3.0f, 9.0f, 0.0f, 0.0f)});
 
-    for (const auto& [name, trim] : {std::pair<const char*, float>{"quor-trim-0p1", 0.1f}, {"quor-trim-15", 15.0f}, {"quor-trim-30", 30.0f}})
+    for (const auto& [name, trim] :
+         {std::pair<const char*, float>{"quor-trim-0p1", 0.1f}, {"quor-trim-15", 15.0f}, {"quor-trim-30", 30.0f}})
     {
         PageState s;
         s.caption = trim < 1.0f ? "TRIM 0.1 dB" : (trim < 20.0f ? "TRIM 15 dB" : "TRIM 30 dB (end dot lit)");
@@ -156,7 +161,8 @@ std::vector<std::pair<juce::String, PageState>> pageStates()
     all.hasLfe = all.hasGroups = all.hasHeight = true;
     states.push_back ({"quor-readout-lfe-groups-height", all});
 
-    for (const auto& [name, intensity] : {std::pair<const char*, float>{"quor-intensity-0", 0.0f}, {"quor-intensity-100", 100.0f}})
+    for (const auto& [name, intensity] :
+         {std::pair<const char*, float>{"quor-intensity-0", 0.0f}, {"quor-intensity-100", 100.0f}})
     {
         PageState s;
         s.caption = intensity < 50.0f ? "INTENSITY 0" : "INTENSITY 100";

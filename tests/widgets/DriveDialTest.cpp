@@ -1,10 +1,10 @@
 // The DRIVE dial over a real processor's "nv_k48_drive_s": hover zones, drags, the linked
 // drag, the wheel, and the meter's arc, ring and repaint gating.
+#include "widgets/DriveDial.h"
 #include "QuorTestSupport.h"
 #include "editor/HelpTexts.h"
 #include "editor/K4748FontLookAndFeel.h"
 #include "processor/ProcessFlags.h"
-#include "widgets/DriveDial.h"
 #include "widgets/TrimKnob.h"
 
 #include <gtest/gtest.h>
@@ -224,7 +224,8 @@ TEST_F (QuorDial, LinkedDragMovesTrimInItsOwnGesture)
         knob.attachment->beginGesture();
         knob.dragging = true;
     };
-    dial.onLinkedDrag = [&] (float change) { knob.attachment->setValueAsPartOfGesture (juce::jlimit (0.0f, 30.0f, startTrim + change)); };
+    dial.onLinkedDrag = [&] (float change)
+    { knob.attachment->setValueAsPartOfGesture (juce::jlimit (0.0f, 30.0f, startTrim + change)); };
     dial.onLinkedDragEnd = [&]
     {
         knob.attachment->endGesture();

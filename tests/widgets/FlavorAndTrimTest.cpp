@@ -38,7 +38,8 @@ TEST_F (QuorFlavor, PressesSelectByHitBox)
         juce::Point<float> local;
         float expected;
     };
-    for (const auto& c : {Case{{38, 16}, 0.0f}, Case{{128, 16}, 1.0f}, Case{{83, 16}, 1.0f}, Case{{38, 55}, 1.0f}, Case{{258, 30}, 2.0f}})
+    for (const auto& c :
+         {Case{{38, 16}, 0.0f}, Case{{128, 16}, 1.0f}, Case{{83, 16}, 1.0f}, Case{{38, 55}, 1.0f}, Case{{258, 30}, 2.0f}})
     {
         set (ids::flavor, 1.0f);
         press (c.local);
@@ -201,7 +202,8 @@ TEST_F (QuorTrim, HoverAndValueReports)
     knob.onHoverHelp = [&said] (const juce::String& text) { said.push_back (text); };
     knob.mouseEnter (widgettest::mouseEvent (knob, {28, 28}, {}));
     knob.mouseExit (widgettest::mouseEvent (knob, {80, 28}, {}));
-    EXPECT_EQ (said, (std::vector<juce::String>{"TRIM -- attenuate output after the clipper  moves with Shift drag on DRIVE", ""}));
+    EXPECT_EQ (said,
+               (std::vector<juce::String>{"TRIM -- attenuate output after the clipper  moves with Shift drag on DRIVE", ""}));
 
     std::vector<float> reports;
     knob.onValueChanged = [&reports] (float v) { reports.push_back (v); };

@@ -1,8 +1,8 @@
 // The second engine's top strip: child placement, the INTENSITY slider's double-click and
 // look, hover help, the Menu button and the gear, before and after an owner takes the children.
+#include "widgets/QuorTopStrip.h"
 #include "WidgetTestSupport.h"
 #include "editor/HelpTexts.h"
-#include "widgets/QuorTopStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +106,11 @@ TEST (QuorGear, CentreAndFrameForTheSliderBounds)
 {
     PhosphorTheme theme;
     theme.setType (PhosphorThemeType::gold);
-    const auto image = widgettest::renderWith (533, 80, [&theme] (juce::Graphics& g) {
-        QuorTopStrip::drawGearIcon (g, theme, {390.0f, 14.0f, 91.0f, 20.0f});
-    });
+    const auto image = widgettest::renderWith (533,
+                                               80,
+                                               [&theme] (juce::Graphics& g) {
+                                                   QuorTopStrip::drawGearIcon (g, theme, {390.0f, 14.0f, 91.0f, 20.0f});
+                                               });
     // Gear centre (378.1, 24): the hub ring at radius 3.08 is lit, its centre is empty.
     EXPECT_EQ (image.getPixelAt (378, 24).getAlpha(), 0);
     EXPECT_GT (image.getPixelAt (381, 24).getAlpha(), 100);

@@ -1,9 +1,9 @@
 // The readout panel over a real processor's "nv_k48_trim_s": texts and alarms, the rows a
 // new record repaints, the MATCH flash, typed TRIM, hover cells and the layout flags.
+#include "widgets/ReadoutPanel.h"
 #include "QuorTestSupport.h"
 #include "editor/HelpTexts.h"
 #include "support/TestClock.h"
-#include "widgets/ReadoutPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -375,8 +375,10 @@ TEST_F (QuorPanel, HoverCellsInOrder)
     v.lufsI = -6.0f;
     v.matchHeld = true;
     panel.setValues (v);
-    EXPECT_EQ (panel.helpTextForCell (panel.cellAt ({45, 17})), "Alarm -- a readout has exceeded its limits  check the readout panel");
-    EXPECT_EQ (panel.helpTextForCell (panel.cellAt ({100, 70})), "CLIP DEPTH alarm -- clipping deeper than 3 dB  ease DRIVE back");
+    EXPECT_EQ (panel.helpTextForCell (panel.cellAt ({45, 17})),
+               "Alarm -- a readout has exceeded its limits  check the readout panel");
+    EXPECT_EQ (panel.helpTextForCell (panel.cellAt ({100, 70})),
+               "CLIP DEPTH alarm -- clipping deeper than 3 dB  ease DRIVE back");
     EXPECT_EQ (panel.helpTextForCell (panel.cellAt ({100, 175})), helptexts::readoutTpMaxAlarm);
     EXPECT_EQ (panel.helpTextForCell (panel.cellAt ({100, 220})), helptexts::readoutLufsAlarm);
     EXPECT_EQ (panel.helpTextForCell (panel.cellAt ({100, 240})), helptexts::readoutDrift);
@@ -391,10 +393,8 @@ TEST_F (QuorPanel, HoverCellsInOrder)
     panel.resetButton.mouseEnter (widgettest::mouseEvent (panel.resetButton, {5, 5}, {}));
     panel.mouseExit (widgettest::mouseEvent (panel, {300, 50}, {}));
     EXPECT_EQ (said,
-               (std::vector<juce::String>{helptexts::readoutPkIn,
-                                          helptexts::trimKnob,
-                                          "reset -- clears all accumulating readouts at once",
-                                          ""}));
+               (std::vector<juce::String>{
+                   helptexts::readoutPkIn, helptexts::trimKnob, "reset -- clears all accumulating readouts at once", ""}));
     panel.resetButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (resets, 1);
