@@ -263,63 +263,74 @@ void GRStrip::paintHistory (juce::Graphics& g)
     }
 }
 
-void GRStrip::paintMarkers (juce::Graphics& g)
+std::vector<GRStrip::MarkerLabel> GRStrip::markerLabels() const
 {
+    std::vector<MarkerLabel> labels;
     if (markers.empty())
-        return;
+        return labels;
 
     const auto width = (float)getWidth();
     const auto bottom = (float)getHeight() - 5.0f;
     const auto font = theme.font (10.0f);
-    g.setFont (font);
-
-    std::array<juce::Rectangle<float>, maxMarkers> placed;
-    size_t placedCount = 0;
+    labels.reserve (markers.size());
 
     for (const auto& marker : markers)
     {
         const auto d = marker.column - marker.age;
-        if (d < 0 || d >= historySize || placedCount >= placed.size())
+        if (d < 0 || d >= historySize)
             continue;
 
-        const auto mx = columnX (d);
-        g.setColour (theme.colour (0.7f).withAlpha ((juce::uint8)0xB2));
-        g.fillRect (juce::Rectangle<float> (mx, plotTop, 1.0f, bottom - plotTop));
-
-        const auto text = juce::String (marker.value, 1) + " dB";
-        const auto bw = font.getStringWidthFloat (text) + 10.0f;
+        MarkerLabel label;
+        label.x = columnX (d);
+        label.text = juce::String (marker.value, 1) + " dB";
+        const auto bw = font.getStringWidthFloat (label.text) + 10.0f;
         const auto bh = font.getHeight() + 4.0f;
-        auto bx = mx - bw / 2.0f;
+        auto bx = label.x - bw / 2.0f;
         bx = bx < 30.0f ? 30.0f : std::min (bx, width - 10.0f - bw);
         auto by = (float)marker.y + 6.0f;
         by = by < plotTop ? plotTop : std::min (by, bottom - bh);
-        juce::Rectangle<float> box (bx, by, bw, bh);
+        label.box = {bx, by, bw, bh};
 
+        // Move down below every placed label it overlaps, but never out of the plot.
         auto moved = true;
         auto stop = false;
-        for (size_t pass = 0; moved && ! stop && pass < placedCount + 4; ++pass)
+        for (size_t pass = 0; moved && ! stop && pass < labels.size() + 4; ++pass)
         {
             moved = false;
-            for (size_t i = 0; i < placedCount && ! stop; ++i)
+            for (size_t i = 0; i < labels.size() && ! stop; ++i)
             {
-                if (! box.intersects (placed[i]))
+                if (! label.box.intersects (labels[i].box))
                     continue;
-                box.setY (placed[i].getBottom() + 2.0f);
+                label.box.setY (labels[i].box.getBottom() + 2.0f);
                 moved = true;
-                if (box.getBottom() > bottom)
+                if (label.box.getBottom() > bottom)
                 {
-                    box.setY (bottom - bh);
+                    label.box.setY (bottom - bh);
                     stop = true;
                 }
             }
         }
+        labels.push_back (std::move (label));
+    }
+    return labels;
+}
+
+void GRStrip::paintMarkers (juce::Graphics& g)
+{
+    const auto labels = markerLabels();
+    const auto bottom = (float)getHeight() - 5.0f;
+    g.setFont (theme.font (10.0f));
+
+    for (const auto& label : labels)
+    {
+        g.setColour (theme.colour (0.7f).withAlpha ((juce::uint8)0xB2));
+        g.fillRect (juce::Rectangle<float> (label.x, plotTop, 1.0f, bottom - plotTop));
 
         g.setColour (theme.backgroundColour().withAlpha ((juce::uint8)0xEB));
-        g.fillRoundedRectangle (box, 2.0f);
+        g.fillRoundedRectangle (label.box, 2.0f);
         g.setColour (theme.colour (0.7f));
-        g.drawRoundedRectangle (box, 2.0f, 1.0f);
+        g.drawRoundedRectangle (label.box, 2.0f, 1.0f);
         g.setColour (theme.colour (0.85f));
-        g.drawText (text, box.toNearestInt(), juce::Justification::centred, false);
-        placed[placedCount++] = box;
+        g.drawText (label.text, label.box.toNearestInt(), juce::Justification::centred, false);
     }
 }

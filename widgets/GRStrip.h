@@ -53,6 +53,15 @@ public:
     /** Column i of the history, 0 = oldest. */
     GRSample sampleAt (int column) const noexcept;
 
+    /** Where each visible marker's value label goes, in marker order, after stacking. */
+    struct MarkerLabel
+    {
+        float x = 0.0f; // the marker line
+        juce::Rectangle<float> box;
+        juce::String text;
+    };
+    std::vector<MarkerLabel> markerLabels() const;
+
     /** y of a gain value in a strip of this height at a depth; non-finite values sit at 0 dB. */
     static float yFor (float value, int depthDb, int height) noexcept;
     static int nearestStep (int dB) noexcept;

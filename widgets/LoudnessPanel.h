@@ -100,6 +100,10 @@ public:
     /** The row at a y position, -1 for none. */
     int rowAt (float y) const noexcept;
     static juce::String rowHelpText (int index, bool matchHeld);
+    /** "−2.3" with a U+2212 minus below 0, else "+0.0"; empty when not finite (only the label shows). */
+    static juce::String matchValueText (float value);
+    /** Two decimals, "+" at 0 and above ("+0.50", "-1.30"). */
+    static juce::String correlationText (float value);
     /** Places the TRIM knob and its label; also the body of resized(). */
     void layoutTrimControls();
     float designHeight() const noexcept;

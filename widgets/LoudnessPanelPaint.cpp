@@ -34,6 +34,19 @@ float finiteOr (float value, float fallback) noexcept
 }
 } // namespace
 
+juce::String LoudnessPanel::matchValueText (float value)
+{
+    static const auto minus = utf8 ("\xe2\x88\x92");
+    if (! std::isfinite (value))
+        return {};
+    return value < 0.0f ? minus + juce::String (-value, 1) : "+" + juce::String (value, 1);
+}
+
+juce::String LoudnessPanel::correlationText (float value)
+{
+    return (value >= 0.0f ? "+" : "") + juce::String (value, 2);
+}
+
 void LoudnessPanel::paintValueRow (juce::Graphics& g,
                                    int index,
                                    const juce::String& label,
@@ -228,7 +241,7 @@ void LoudnessPanel::paintCorrelationRow (juce::Graphics& g, double now) const
 
     g.setColour (scaled (base, s));
     g.setFont (theme.font (14.0f));
-    g.drawText ((correlation >= 0.0f ? "+" : "") + juce::String (correlation, 2), area, juce::Justification::centredRight, false);
+    g.drawText (correlationText (correlation), area, juce::Justification::centredRight, false);
 }
 
 void LoudnessPanel::paintReferenceRow (juce::Graphics& g) const
@@ -271,7 +284,6 @@ void LoudnessPanel::paintMatchRow (juce::Graphics& g, double now) const
     static const auto matchLabel = utf8 ("MATCH \xe2\x96\xb3");
     static const auto driftLabel = utf8 ("DRIFT \xe2\x96\xb3");
     static const auto toTrim = utf8 ("\xe2\x86\x92 TRIM");
-    static const auto minus = utf8 ("\xe2\x88\x92");
 
     const auto top = rowTop (matchRow);
     const auto area = labelArea (top, (float)getWidth());
@@ -284,7 +296,7 @@ void LoudnessPanel::paintMatchRow (juce::Graphics& g, double now) const
 
     if (std::isfinite (matchValue))
     {
-        const auto text = matchValue < 0.0f ? minus + juce::String (-matchValue, 1) : "+" + juce::String (matchValue, 1);
+        const auto text = matchValueText (matchValue);
         g.setColour (swelling ? scaled (theme.colour (0.85f), s) : theme.colour (0.7f));
         g.setFont (theme.font (14.0f));
         fallbacktext::drawText (g, text, area, juce::Justification::centredRight);
