@@ -18,6 +18,21 @@ bool differs (float a, float b) noexcept
     return ! (a == b); // a NaN on either side is a change
 }
 
+// Dashes of a 1-pixel horizontal or vertical line as rectangles, so many dashes fill as one path.
+void addDashes (juce::Path& path, juce::Point<float> from, juce::Point<float> to)
+{
+    const auto horizontal = from.y == to.y;
+    const auto length = horizontal ? to.x - from.x : to.y - from.y;
+    for (auto start = 0.0f; start < length; start += dashes[0] + dashes[1])
+    {
+        const auto dash = std::min (dashes[0], length - start);
+        if (horizontal)
+            path.addRectangle (from.x + start, from.y - 0.5f, dash, 1.0f);
+        else
+            path.addRectangle (from.x - 0.5f, from.y + start, 1.0f, dash);
+    }
+}
+
 const juce::String& minusSign()
 {
     static const juce::String sign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
@@ -172,8 +187,10 @@ void GRStrip::paint (juce::Graphics& g)
     paintHistory (g);
 
     const auto right = (float)getWidth() - 10.0f;
+    juce::Path now;
+    addDashes (now, {right, plotTop}, {right, (float)getHeight() - 5.0f});
     g.setColour (theme.colour (0.3f));
-    g.drawDashedLine ({right, plotTop, right, (float)getHeight() - 5.0f}, dashes, 2, 1.0f);
+    g.fillPath (now);
 
     paintMarkers (g);
 }
@@ -222,19 +239,23 @@ void GRStrip::paintGrid (juce::Graphics& g)
     const auto lines = range / step;
     const auto right = (float)getWidth() - 10.0f;
 
+    juce::Path zeroLine, otherLines;
+    g.setColour (theme.colour (0.4f));
     g.setFont (theme.font (9.0f));
     for (auto k = 0; k <= lines; ++k)
     {
         const auto value = -k * step;
         const auto y = yOf ((float)value);
-        g.setColour (theme.colour (k == 0 ? 0.3f : 0.18f));
-        g.drawDashedLine ({plotLeft, y, right, y}, dashes, 2, 1.0f);
-        g.setColour (theme.colour (0.4f));
+        addDashes (k == 0 ? zeroLine : otherLines, {plotLeft, y}, {right, y});
         g.drawText (juce::String (value),
                     juce::Rectangle<float> (0.0f, y - 6.0f, 27.0f, 12.0f),
                     juce::Justification::centredRight,
                     false);
     }
+    g.setColour (theme.colour (0.3f));
+    g.fillPath (zeroLine);
+    g.setColour (theme.colour (0.18f));
+    g.fillPath (otherLines);
 }
 
 void GRStrip::paintHistory (juce::Graphics& g)
@@ -249,18 +270,19 @@ void GRStrip::paintHistory (juce::Graphics& g)
     g.setColour (theme.colour (0.55f).withAlpha ((juce::uint8)0x66));
     g.fillPath (area);
 
-    g.setColour (theme.colour (0.85f));
+    juce::Path spikes;
+    spikes.preallocateSpace (historySize * 6);
     for (auto i = 0; i < historySize; ++i)
     {
         const auto s = sampleAt (i);
         if (s.fast < s.sustained)
         {
-            const auto x = columnX (i);
             const auto top = yOf (s.sustained);
-            const auto bottom = yOf (s.fast);
-            g.fillRect (juce::Rectangle<float> (x - 0.5f, top, 1.0f, bottom - top));
+            spikes.addRectangle (columnX (i) - 0.5f, top, 1.0f, yOf (s.fast) - top);
         }
     }
+    g.setColour (theme.colour (0.85f));
+    g.fillPath (spikes);
 }
 
 std::vector<GRStrip::MarkerLabel> GRStrip::markerLabels() const
