@@ -29,8 +29,8 @@ juce::Image colourRamp (PhosphorTheme& theme)
 
     for (float offset : {-0.5f, 0.0f, 0.5f})
     {
-        theme.setIntensityOffset (offset);
         gallery::caption (g, theme, "offset " + juce::String (offset, 1), {10, y, left - 10, swatch});
+        theme.setIntensityOffset (offset);
         for (int i = 0; i < steps; ++i)
         {
             g.setColour (theme.colour (static_cast<float> (i) * 0.05f));

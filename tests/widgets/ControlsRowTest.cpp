@@ -212,7 +212,7 @@ TEST (ControlsRow, HoverHandlerGivesEachKnobItsText)
     window.setLookAndFeel (nullptr);
 }
 
-TEST (ControlsRow, TabRingOpensTheNeighbouringEditor)
+TEST (FocusTabRing, SixLabelsOpenTheNeighbouringEditor)
 {
     if (! widgettest::haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -228,7 +228,7 @@ TEST (ControlsRow, TabRingOpensTheNeighbouringEditor)
     window.addAndMakeVisible (*rig.row);
     rig.row->setBounds (0, 0, 900, 160);
     {
-        widgettest::DesktopWindow desktop (window, {100, 100, 900, 160});
+        widgettest::DesktopWindow desktop (window, {100, 100, 900, 160}, true);
         auto& row = *rig.row;
 
         row.gain.label.showEditor();

@@ -18,7 +18,7 @@ struct LabelWindow
         label->onShiftTab = [this] { log.add ("shift-tab"); };
         window.addAndMakeVisible (*label);
         label->setBounds (10, 10, 130, 40);
-        desktop = std::make_unique<widgettest::DesktopWindow> (window, juce::Rectangle<int> (200, 200, 200, 80));
+        desktop = std::make_unique<widgettest::DesktopWindow> (window, juce::Rectangle<int> (200, 200, 200, 80), true);
     }
 
     ~LabelWindow()
@@ -42,7 +42,7 @@ struct LabelWindow
 };
 } // namespace
 
-TEST (EditableValueLabel, TabCommitsBeforeTheHookAndShiftTabCallsOnlyItsOwn)
+TEST (FocusEditableValueLabel, TabCommitsBeforeTheHookAndShiftTabCallsOnlyItsOwn)
 {
     if (! widgettest::haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -68,7 +68,7 @@ TEST (EditableValueLabel, TabCommitsBeforeTheHookAndShiftTabCallsOnlyItsOwn)
     EXPECT_EQ (w.log, juce::StringArray ({"commit -2", "shift-tab"}));
 }
 
-TEST (EditableValueLabel, ReturnCommitsAndEscapeDiscards)
+TEST (FocusEditableValueLabel, ReturnCommitsAndEscapeDiscards)
 {
     if (! widgettest::haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -91,7 +91,7 @@ TEST (EditableValueLabel, ReturnCommitsAndEscapeDiscards)
     EXPECT_EQ (w.label->getCurrentTextEditor(), nullptr);
 }
 
-TEST (EditableValueLabel, DestroyedBetweenTabAndTheCallDoesNothing)
+TEST (FocusEditableValueLabel, DestroyedBetweenTabAndTheCallDoesNothing)
 {
     if (! widgettest::haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -105,7 +105,7 @@ TEST (EditableValueLabel, DestroyedBetweenTabAndTheCallDoesNothing)
     EXPECT_TRUE (w.log.isEmpty());
 }
 
-TEST (EditableValueLabel, EditTextOpensWhollySelected)
+TEST (FocusEditableValueLabel, EditTextOpensWhollySelected)
 {
     if (! widgettest::haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -122,7 +122,7 @@ TEST (EditableValueLabel, EditTextOpensWhollySelected)
     EXPECT_EQ (editor.getText(), "2");
 }
 
-TEST (EditableValueLabel, EditorColoursHaveNoOutline)
+TEST (FocusEditableValueLabel, EditorColoursHaveNoOutline)
 {
     if (! widgettest::haveDisplay())
         GTEST_SKIP() << "needs a display";

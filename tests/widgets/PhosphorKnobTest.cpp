@@ -299,3 +299,19 @@ TEST_F (KnobFixture, ForesightMarkerWhereItBelongs)
     foresight.setMarkerSource (50.0, false);
     EXPECT_TRUE (widgettest::sameImage (markerLayer (foresight), bare));
 }
+
+TEST (PhosphorKnob, UnknownParameterLeavesTheKnobUnattached)
+{
+    widgettest::ThemedParent host;
+    auto processor = testsupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    PhosphorKnob knob (host.theme, processor->getParameterState(), "nv_k47_nothing_s", "NONE", " dB", "no help", {});
+    host.hold (knob, {0, 0, 130, 160});
+
+    EXPECT_FALSE (knob.isAttached());
+    const auto before = widgettest::plainValue (*processor, ids::gain);
+    widgettest::GestureRecorder recorder (*processor);
+    knob.label.setText ("1.5", juce::sendNotificationSync);
+    EXPECT_EQ (knob.label.getText(), "+1.5 dB"); // the slider's own range takes it
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_EQ (widgettest::plainValue (*processor, ids::gain), before);
+}

@@ -240,12 +240,13 @@ public:
 class DesktopWindow
 {
 public:
-    DesktopWindow (juce::Component& c, juce::Rectangle<int> bounds) : content (c)
+    /** Only tests named Focus... take the keyboard focus: the display has one, and they take turns with it. */
+    DesktopWindow (juce::Component& c, juce::Rectangle<int> bounds, bool takeFocus = false) : content (c)
     {
         content.setBounds (bounds);
         content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         content.setVisible (true);
-        content.toFront (true);
+        content.toFront (takeFocus);
         pump (60);
     }
 
