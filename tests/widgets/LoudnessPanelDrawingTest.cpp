@@ -179,6 +179,28 @@ TEST (LoudnessPanelDrawing, TrimPeakLevels)
     EXPECT_EQ (rig.near (area, 0.85f, 1), 0);
 }
 
+TEST (LoudnessPanelDrawing, ClickedRowsHighlightTheirValueFor100Ms)
+{
+    for (auto row : {P::grMaxRow, P::tpMaxRow, P::lraRow})
+    {
+        DrawRig rig;
+        rig.panel.setGrMax (-6.2f);
+        rig.panel.setTpMax (-0.6f);
+        rig.panel.setLra (5.4f);
+        rig.panel.onReset = [] (P::ResetTarget) {};
+        const auto area = rig.valueArea (row);
+        EXPECT_EQ (rig.near (area, 0.85f, 1), 0) << row;
+        rig.panel.mouseDown (
+            widgettest::mouseEvent (rig.panel, {120.0f, rig.panel.rowTop (row) + 11.0f}, widgettest::leftButton));
+        EXPECT_GT (rig.near (area, 0.85f, 1), 0) << row;
+        rig.clock.advance (99.0);
+        EXPECT_GT (rig.near (area, 0.85f, 1), 0) << row;
+        rig.clock.advance (1.0);
+        EXPECT_EQ (rig.near (area, 0.85f, 1), 0) << row;
+        EXPECT_GT (rig.near (area, 0.7f, 1), 0) << row;
+    }
+}
+
 TEST (LoudnessPanelDrawing, ResetHoverBrightensOnlyTheOutline)
 {
     DrawRig rig;

@@ -165,7 +165,7 @@ TEST (LoudnessTrim, LabelColoursComeFromTheTheme)
     }
 }
 
-TEST (LoudnessTrim, TabRingRunsThroughTheKnobsAndTrimUnderXvfb)
+TEST (FocusLoudnessTrim, TabRingRunsThroughTheKnobsAndTrimUnderXvfb)
 {
     if (! widgettest::haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -185,7 +185,7 @@ TEST (LoudnessTrim, TabRingRunsThroughTheKnobsAndTrimUnderXvfb)
     window.addAndMakeVisible (rig.panel);
     rig.panel.setBounds (560, 84, 200, 442);
     {
-        widgettest::DesktopWindow desktop (window, {40, 40, 760, 526});
+        widgettest::DesktopWindow desktop (window, {40, 40, 760, 526}, true);
         const auto tab = [&] (bool shift)
         {
             desktop.key (
