@@ -60,8 +60,10 @@ juce::Component* NVBankBrowser::nextPanelFocus (juce::Component* current, bool f
                 candidates.push_back (editor);
     }
 
-    const bool cancelFirst = cancel->getX() < ok->getX();
-    for (auto* button : cancelFirst ? std::initializer_list<juce::Button*> { cancel, ok } : std::initializer_list<juce::Button*> { ok, cancel })
+    // Screen order: the further left first, OK first on equal left edges.
+    if (cancel->getX() < ok->getX())
+        std::swap (ok, cancel);
+    for (auto* button : { ok, cancel })
         if (usable (*button))
             candidates.push_back (button);
 

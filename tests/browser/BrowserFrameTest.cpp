@@ -214,10 +214,12 @@ TEST (BankBrowserLayout, DesignSizeAndDouble)
         for (const auto& row : table)
             EXPECT_EQ (row.c->getBounds(), row.expected) << row.what;
 
-        const int xs[] = { 10, 127, 244, 361, 478, 595 };
+        // (W - 5 gaps) / 6 in whole pixels: 670 / 6 = 111 at 720, but 1340 / 6 = 223 at 1440.
+        const int xs1[] = { 10, 127, 244, 361, 478, 595 };
+        const int xs2[] = { 20, 255, 490, 725, 960, 1195 };
         auto buttons = b.actionButtons();
         for (size_t i = 0; i < buttons.size(); ++i)
-            EXPECT_EQ (buttons[i]->getBounds(), R (xs[i] * k, 446 * k, 111 * k, 24 * k)) << i;
+            EXPECT_EQ (buttons[i]->getBounds(), k == 1 ? R (xs1[i], 446, 111, 24) : R (xs2[i], 892, 223, 48)) << i;
 
         EXPECT_EQ (b.presetList.getRowHeight(), 24 * k);
         EXPECT_EQ (b.categoryList.getRowHeight(), 24 * k);
@@ -232,13 +234,15 @@ TEST (BankBrowserLayout, LowAndTinyBrowsers)
     auto& b = *rig.browser;
 
     // Low: the SavePanel keeps 480:276, centred, with max(4, h / 40) above and below.
+    // Wide and low: the height limits, 286 = 300 - 2 x 7 (300 / 40), width 480 x 286 / 276.
+    b.setSize (1440, 300);
+    EXPECT_EQ (b.savePanel.getBounds(), juce::Rectangle<int> (720 - 497 / 2, 7, 497, 286));
+    // Narrow and low: the width limits, the design size centred.
     b.setSize (720, 300);
-    const auto panel = b.savePanel.getBounds();
-    const int margin = 7; // 300 / 40
-    EXPECT_EQ (panel.getHeight(), 300 - 2 * margin);
-    EXPECT_NEAR ((double) panel.getWidth() / panel.getHeight(), 480.0 / 276.0, 0.01);
-    EXPECT_EQ (panel.getY(), margin);
-    EXPECT_EQ (panel.getCentreX(), 360);
+    EXPECT_EQ (b.savePanel.getBounds(), juce::Rectangle<int> (120, 12, 480, 276));
+    // Tall enough: the proportional panel.
+    b.setSize (720, 400);
+    EXPECT_EQ (b.savePanel.getBounds(), juce::Rectangle<int> (120, 50, 480, 300));
 
     // Tiny: the lists reach 0 before any fixed row shrinks; nothing goes negative.
     // 122 = 2 x 10 margin + 22 top row + 6 + 6 + 38 detail box + 6 + 24 buttons.

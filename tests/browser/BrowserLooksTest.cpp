@@ -40,8 +40,9 @@ TEST (BankBrowserPaint, FrameDetailBoxAndBottomLineOrder)
     EXPECT_EQ (image.getPixelAt (15, 405), p[8]) << "detail box";
     EXPECT_EQ (image.getPixelAt (705, 437), p[8]);
     const auto edge = image.getPixelAt (0, 240);
-    EXPECT_GT (edge.getAlpha(), 0);
-    EXPECT_NEAR (edge.getRed(), p[69].getRed(), 12) << "outline";
+    // The 1.4 px outline centred on the edge: 0.7 of the edge pixel in entry 69 over entry 4.
+    EXPECT_NEAR (edge.getRed(), 0.7 * p[69].getRed() + 0.3 * p[4].getRed(), 3) << "outline";
+    EXPECT_NEAR (edge.getGreen(), 0.7 * p[69].getGreen() + 0.3 * p[4].getGreen(), 3);
 
     // The bottom line: live status, then hover, then selection, then the search's line.
     HeldClock clock;
