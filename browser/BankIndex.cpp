@@ -83,6 +83,51 @@ BankIndex::Entry makeEntry (const juce::File& root, const juce::File& file, std:
     entry.searchText = k4748p::foldForSearch (base + " " + folder + " " + entry.note + " " + entry.tags.joinIntoString (" "));
     return entry;
 }
+bool pathLess (const BankIndex::Entry& a, const BankIndex::Entry& b)
+{
+    return k4748p::compareBankPaths (a.path, b.path) < 0;
+}
+
+// The order depends on the paths alone, and the previous snapshot is sorted already: paths it
+// holds keep its order, only new paths are compared, then both runs are merged. An unchanged
+// bank costs no path comparison at all.
+void sortEntries (std::vector<BankIndex::Entry>& entries, const BankIndex* previous)
+{
+    if (previous == nullptr || previous->entries.empty())
+    {
+        std::sort (entries.begin(), entries.end(), pathLess);
+        return;
+    }
+
+    std::vector<std::pair<int, BankIndex::Entry*>> known;
+    std::vector<BankIndex::Entry> fresh;
+    known.reserve (entries.size());
+    for (auto& e : entries)
+    {
+        const auto it = previous->pathToIndex.find (e.path);
+        if (it != previous->pathToIndex.end())
+            known.emplace_back (it->second, &e);
+        else
+            fresh.push_back (std::move (e));
+    }
+
+    std::sort (known.begin(), known.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort (fresh.begin(), fresh.end(), pathLess);
+
+    std::vector<BankIndex::Entry> ordered;
+    ordered.reserve (entries.size());
+    std::vector<BankIndex::Entry> kept;
+    kept.reserve (known.size());
+    for (auto& k : known)
+        kept.push_back (std::move (*k.second));
+    std::merge (std::make_move_iterator (kept.begin()),
+                std::make_move_iterator (kept.end()),
+                std::make_move_iterator (fresh.begin()),
+                std::make_move_iterator (fresh.end()),
+                std::back_inserter (ordered),
+                pathLess);
+    entries = std::move (ordered);
+}
 } // namespace
 
 void setPresetReader (PresetReader newReader) noexcept
@@ -162,9 +207,7 @@ bool buildBankIndex (const juce::File& root, juce::Thread* thread, BankIndex& in
     if (asked (thread))
         return false;
 
-    std::sort (index.entries.begin(), index.entries.end(), [] (const auto& a, const auto& b) {
-        return k4748p::compareBankPaths (a.path, b.path) < 0;
-    });
+    sortEntries (index.entries, previous);
 
     index.pathToIndex.clear();
     index.pathToIndex.max_load_factor (1.0f);

@@ -1,5 +1,7 @@
 #include "BrowserTestSupport.h"
 
+#include "store/BankFolders.h"
+
 #include <unistd.h>
 
 using namespace browsertest;
@@ -228,4 +230,31 @@ TEST (BankIndex, AnExitRequestStopsThePassBeforeTheNextRead)
     ASSERT_TRUE (walker.waitForThreadToExit (5000));
     EXPECT_FALSE (walker.result.load());
     EXPECT_EQ (probe.reads.load(), 1) << "no read after the request";
+}
+
+TEST (BankIndex, AnIndexBuiltOverAPreviousOneIsInTheSameOrderAsAFreshSort)
+{
+    BROWSER_TEST_BANK (bank);
+    juce::StringArray names { "b10", "b9", "A", "c", "Z 2", "z 10", "x/y", "x/a", "m/n/o", "Preset 100", "Preset 20" };
+    for (const auto& n : names)
+        bank.plain (n + ".K4748Preset");
+    ReaderProbe probe (true);
+    const auto first = build (bank.root);
+
+    // Some files go, others arrive in between and at both ends.
+    bank.file ("c.K4748Preset").deleteFile();
+    bank.file ("x/a.K4748Preset").deleteFile();
+    for (const auto* n : { "0 first", "b 95", "x/b", "zz last", "m/n/a", "Preset 3" })
+        bank.plain (juce::String (n) + ".K4748Preset");
+    const auto second = build (bank.root, &first);
+
+    // The plain reference: every path sorted on its own.
+    auto expected = entryPaths (second);
+    std::sort (expected.begin(), expected.end(), [] (const juce::String& a, const juce::String& b) {
+        return k4748p::compareBankPaths (a, b) < 0;
+    });
+    EXPECT_EQ (entryPaths (second), expected);
+    EXPECT_EQ (second.entries.size(), 15u);
+    for (int i = 0; i < (int) second.entries.size(); ++i)
+        EXPECT_EQ (second.pathToIndex.at (second.entries[(size_t) i].path), i);
 }
