@@ -9,7 +9,7 @@
 
 namespace
 {
-std::atomic<int> reads { 0 };
+std::atomic<int> reads{0};
 
 bool countingRead (const juce::File& file, k4748p::ValueRecord& record)
 {
@@ -19,14 +19,16 @@ bool countingRead (const juce::File& file, k4748p::ValueRecord& record)
 
 const juce::File& bank()
 {
-    static const juce::File root = [] {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tidewell-bank-bench-" + juce::Uuid().toString());
+    static const juce::File root = []
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("tidewell-bank-bench-" + juce::Uuid().toString());
         folder.createDirectory();
         const auto model = folder.getChildFile ("model.tmp");
         k4748p::ValueRecord record;
         record.note = "Loud and clean for the bus.";
-        record.tags = { "bus", "loud" };
-        for (const char* id : { "nv_k47_gain_s", "nv_k47_composure_s", "nv_k47_grip_s", "nv_k48_drive_s", "nv_k4748_bypass_btn" })
+        record.tags = {"bus", "loud"};
+        for (const char* id : {"nv_k47_gain_s", "nv_k47_composure_s", "nv_k47_grip_s", "nv_k48_drive_s", "nv_k4748_bypass_btn"})
             record.values[id] = 0.5f;
         k4748p::writePresetFile (model, record, nullptr, false);
         for (int i = 0; i < 2500; ++i)

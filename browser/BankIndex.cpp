@@ -21,16 +21,16 @@ void BankIndex::clear()
 const BankIndex::Entry* BankIndex::find (const juce::String& path) const
 {
     const auto it = pathToIndex.find (path);
-    return it == pathToIndex.end() ? nullptr : &entries[(std::size_t) it->second];
+    return it == pathToIndex.end() ? nullptr : &entries[(std::size_t)it->second];
 }
 
 namespace bankindex
 {
 namespace
 {
-const juce::String presetExtension { ".K4748Preset" };
+const juce::String presetExtension{".K4748Preset"};
 
-std::atomic<PresetReader> reader { nullptr };
+std::atomic<PresetReader> reader{nullptr};
 
 bool readPreset (const juce::File& file, k4748p::ValueRecord& record)
 {
@@ -164,11 +164,11 @@ std::int64_t walkBank (const juce::File& root,
             continue;
 
         const auto time = fileTimeMs (file);
-        sum += (std::uint64_t) file.getFullPathName().hashCode64() + (std::uint64_t) time;
+        sum += (std::uint64_t)file.getFullPathName().hashCode64() + (std::uint64_t)time;
 
         if (isFolder)
         {
-            sum += (std::uint64_t) walkBank (root, file, thread, index, previous, budget);
+            sum += (std::uint64_t)walkBank (root, file, thread, index, previous, budget);
             if (asked (thread))
                 return 0;
             continue;
@@ -193,7 +193,7 @@ std::int64_t walkBank (const juce::File& root,
         index->entries.push_back (makeEntry (root, file, time, budget, index->unreadCount));
     }
 
-    return (std::int64_t) sum;
+    return (std::int64_t)sum;
 }
 
 bool buildBankIndex (const juce::File& root, juce::Thread* thread, BankIndex& index, const BankIndex* previous)
@@ -213,7 +213,7 @@ bool buildBankIndex (const juce::File& root, juce::Thread* thread, BankIndex& in
     index.pathToIndex.max_load_factor (1.0f);
     index.pathToIndex.reserve (index.entries.size());
     for (std::size_t i = 0; i < index.entries.size(); ++i)
-        index.pathToIndex[index.entries[i].path] = (int) i;
+        index.pathToIndex[index.entries[i].path] = (int)i;
     return true;
 }
 
@@ -228,11 +228,8 @@ std::int64_t computeBankFingerprint()
 
 void listBankFolders (const juce::File& folder, juce::Array<juce::File>& out)
 {
-    for (const auto& listed : juce::RangedDirectoryIterator (folder,
-                                                             false,
-                                                             "*",
-                                                             juce::File::findDirectories | juce::File::ignoreHiddenFiles,
-                                                             juce::File::FollowSymlinks::yes))
+    for (const auto& listed : juce::RangedDirectoryIterator (
+             folder, false, "*", juce::File::findDirectories | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::yes))
     {
         const auto sub = listed.getFile();
         if (sub.isSymbolicLink() || isDotName (sub))

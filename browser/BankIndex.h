@@ -12,7 +12,7 @@
 /** The 64-bit string hash the bank's path maps and fingerprint use. */
 struct BankPathHash
 {
-    std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t) path.hashCode64(); }
+    std::size_t operator() (const juce::String& path) const noexcept { return (std::size_t)path.hashCode64(); }
 };
 
 // One snapshot of the preset bank, built on the poll thread and shared read-only once posted.

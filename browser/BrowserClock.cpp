@@ -8,7 +8,7 @@ namespace browserclock
 {
 namespace
 {
-std::atomic<Source> source { nullptr };
+std::atomic<Source> source{nullptr};
 }
 
 std::uint32_t now() noexcept

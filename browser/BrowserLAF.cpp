@@ -17,7 +17,7 @@ void BrowserLookAndFeel::applyPaletteColours()
     setColour (juce::TextEditor::textColourId, p[23]);
     setColour (juce::TextEditor::outlineColourId, p[69]);
     setColour (juce::TextEditor::focusedOutlineColourId, p[48]);
-    setColour (juce::TextEditor::highlightColourId, p[48].withAlpha ((juce::uint8) 0x66));
+    setColour (juce::TextEditor::highlightColourId, p[48].withAlpha ((juce::uint8)0x66));
     setColour (juce::TextEditor::highlightedTextColourId, p[23]);
     setColour (juce::CaretComponent::caretColourId, p[50]);
     setColour (juce::ScrollBar::thumbColourId, p[69].brighter (0.15f));
@@ -28,18 +28,18 @@ void BrowserLookAndFeel::applyPaletteColours()
 
 juce::Font BrowserLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return juce::Font ((float) buttonHeight * 0.6f);
+    return juce::Font ((float)buttonHeight * 0.6f);
 }
 
 void BrowserLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
 {
-    const float fontSize = (float) button.getHeight() * 0.75f;
+    const float fontSize = (float)button.getHeight() * 0.75f;
     const float tick = fontSize * 1.1f;
 
     drawTickBox (g,
                  button,
                  4.0f,
-                 ((float) button.getHeight() - tick) * 0.5f,
+                 ((float)button.getHeight() - tick) * 0.5f,
                  tick,
                  tick,
                  button.getToggleState(),

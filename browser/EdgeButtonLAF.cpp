@@ -22,7 +22,7 @@ void drawEdgeButton (juce::Graphics& g,
     }
     else if (down || highlighted)
     {
-        g.setColour (down ? face : face.withAlpha ((juce::uint8) 0x40));
+        g.setColour (down ? face : face.withAlpha ((juce::uint8)0x40));
         g.fillRoundedRectangle (r, corner);
     }
 
@@ -32,16 +32,15 @@ void drawEdgeButton (juce::Graphics& g,
     if (focused)
     {
         const float k = juce::jmax (0.125f * r.getHeight(), 2.0f);
-        const juce::Rectangle<float> inner (r.getX() + k,
-                                            r.getY() + k,
-                                            juce::jmax (0.0f, r.getWidth() - 2.0f * k),
-                                            juce::jmax (0.0f, r.getHeight() - 2.0f * k));
+        const juce::Rectangle<float> inner (
+            r.getX() + k, r.getY() + k, juce::jmax (0.0f, r.getWidth() - 2.0f * k), juce::jmax (0.0f, r.getHeight() - 2.0f * k));
         g.setColour (ring);
         g.drawRoundedRectangle (inner, 2.0f, juce::jmax (0.0625f * r.getHeight(), 1.0f));
     }
 }
 
-void EdgeButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
+void EdgeButtonLookAndFeel::drawButtonBackground (
+    juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
 {
     drawEdgeButton (g,
                     button.getLocalBounds().toFloat(),

@@ -18,7 +18,8 @@ class EdgeButtonLookAndFeel : public juce::LookAndFeel_V4
 public:
     explicit EdgeButtonLookAndFeel (bool filledForm) : filled (filledForm) {}
 
-    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down) override;
+    void
+    drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down) override;
 
     const bool filled;
 

@@ -3,8 +3,7 @@
 #include "browser/NVBankBrowser.h"
 #include "store/BankRoot.h"
 
-BankFingerprintThread::BankFingerprintThread (NVBankBrowser* browser)
-    : juce::Thread ("K4748 preset bank poll"), owner (browser)
+BankFingerprintThread::BankFingerprintThread (NVBankBrowser* browser) : juce::Thread ("K4748 preset bank poll"), owner (browser)
 {
 }
 
@@ -34,9 +33,10 @@ void BankFingerprintThread::run()
     if (! ok)
         index.reset();
 
-    juce::MessageManager::callAsync ([target = owner, fingerprint, index, ownWrite, reread]
-    {
-        if (auto* browser = target.getComponent())
-            browser->receivePollResult (fingerprint, index, ownWrite, reread);
-    });
+    juce::MessageManager::callAsync (
+        [target = owner, fingerprint, index, ownWrite, reread]
+        {
+            if (auto* browser = target.getComponent())
+                browser->receivePollResult (fingerprint, index, ownWrite, reread);
+        });
 }

@@ -9,9 +9,9 @@ juce::Path makeStarPath (float w, float h)
     juce::Path star;
     for (int i = 0; i < 10; ++i)
     {
-        const double angle = ((double) i / 5.0 - 0.5) * juce::MathConstants<double>::pi;
+        const double angle = ((double)i / 5.0 - 0.5) * juce::MathConstants<double>::pi;
         const float radius = (i % 2 == 0) ? outer : inner;
-        const juce::Point<float> p (cx + radius * (float) std::cos (angle), cy + radius * (float) std::sin (angle));
+        const juce::Point<float> p (cx + radius * (float)std::cos (angle), cy + radius * (float)std::sin (angle));
         if (i == 0)
             star.startNewSubPath (p);
         else
@@ -26,7 +26,7 @@ void GlyphFitLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     if (g.getClipBounds().isEmpty())
         return;
 
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId));
-    g.fillPath (makeStarPath ((float) button.getWidth(), (float) button.getHeight()));
+    g.setColour (
+        button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
+    g.fillPath (makeStarPath ((float)button.getWidth(), (float)button.getHeight()));
 }

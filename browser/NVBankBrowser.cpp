@@ -44,14 +44,14 @@ NVBankBrowser::~NVBankBrowser()
     presetList.removeMouseListener (&presetHold);
     categoryList.removeMouseListener (&categoryHold);
     starButton.setLookAndFeel (nullptr);
-    for (auto* panelButton : { &savePanel.okButton, &savePanel.cancelButton })
+    for (auto* panelButton : {&savePanel.okButton, &savePanel.cancelButton})
         panelButton->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
 void NVBankBrowser::buildChildren()
 {
-    for (auto* list : { static_cast<juce::ListBox*> (&categoryList), static_cast<juce::ListBox*> (&presetList) })
+    for (auto* list : {static_cast<juce::ListBox*> (&categoryList), static_cast<juce::ListBox*> (&presetList)})
     {
         list->setOutlineThickness (1);
         addAndMakeVisible (*list);
@@ -68,7 +68,8 @@ void NVBankBrowser::buildChildren()
     starButton.setLookAndFeel (&glyphFitLaf);
     starButton.setClickingTogglesState (true);
     tagsButton.onClick = [this] { onTagsClicked(); };
-    starButton.onClick = [this] {
+    starButton.onClick = [this]
+    {
         starFilter = starButton.getToggleState();
         repaint();
     };
@@ -88,7 +89,8 @@ void NVBankBrowser::connectHooks()
     presetHold.onHold = [this] (const juce::MouseEvent& e) { holdOnList (presetList, *this, e); };
     categoryHold.onHold = [this] (const juce::MouseEvent& e) { holdOnList (categoryList, catModel, e); };
 
-    categoryList.onDragOverRow = [this] (int row) {
+    categoryList.onDragOverRow = [this] (int row)
+    {
         if (row != catHighlightRow)
         {
             catHighlightRow = row;
@@ -112,7 +114,7 @@ void NVBankBrowser::holdOnList (juce::ListBox& list, juce::ListBoxModel& model, 
 void NVBankBrowser::connectPanels()
 {
     auto& sp = savePanel;
-    for (auto* label : { &sp.nameLabel, &sp.descriptionLabel, &sp.tagsLabel, &sp.descriptionCounter, &sp.tagsCounter })
+    for (auto* label : {&sp.nameLabel, &sp.descriptionLabel, &sp.tagsLabel, &sp.descriptionCounter, &sp.tagsCounter})
         label->setFont (juce::Font (10.0f));
     sp.descriptionEditor.setMultiLine (true, true);
     sp.descriptionEditor.setReturnKeyStartsNewLine (true);
@@ -122,20 +124,22 @@ void NVBankBrowser::connectPanels()
     sp.descriptionEditor.onTextChange = [this] { savePanel.updateDescriptionCounter(); };
     sp.tagsEditor.onTextChange = [this] { savePanel.updateTagsCounter(); };
 
-    for (juce::Component* child : std::initializer_list<juce::Component*> { &sp.nameLabel,
-                                                                           &sp.descriptionLabel,
-                                                                           &sp.tagsLabel,
-                                                                           &sp.descriptionCounter,
-                                                                           &sp.tagsCounter,
-                                                                           &sp.nameEditor,
-                                                                           &sp.descriptionEditor,
-                                                                           &sp.tagsEditor,
-                                                                           &sp.okButton,
-                                                                           &sp.cancelButton })
+    for (juce::Component* child : std::initializer_list<juce::Component*>{&sp.nameLabel,
+                                                                          &sp.descriptionLabel,
+                                                                          &sp.tagsLabel,
+                                                                          &sp.descriptionCounter,
+                                                                          &sp.tagsCounter,
+                                                                          &sp.nameEditor,
+                                                                          &sp.descriptionEditor,
+                                                                          &sp.tagsEditor,
+                                                                          &sp.okButton,
+                                                                          &sp.cancelButton})
         sp.addAndMakeVisible (child);
 
-    const auto panelShown = [this] (juce::Button& ok, juce::Button& cancel) {
-        return [this, &ok, &cancel] (bool visible) {
+    const auto panelShown = [this] (juce::Button& ok, juce::Button& cancel)
+    {
+        return [this, &ok, &cancel] (bool visible)
+        {
             if (! visible)
             {
                 ok.setWantsKeyboardFocus (false);
@@ -150,7 +154,8 @@ void NVBankBrowser::connectPanels()
     sp.onVisibilityChanged = panelShown (sp.okButton, sp.cancelButton);
     warningPanel.onVisibilityChanged = panelShown (warningPanel.okButton, warningPanel.cancelButton);
 
-    const auto keepScrimBehind = [this] {
+    const auto keepScrimBehind = [this]
+    {
         if (! saveScrim.isVisible())
             return;
         saveScrim.toBehind (warningPanel.isVisible() ? static_cast<juce::Component*> (&warningPanel) : &savePanel);
@@ -164,10 +169,10 @@ void NVBankBrowser::connectPanels()
 
 void NVBankBrowser::registerMouseWatch()
 {
-    std::vector<juce::Component*> watched { &categoryList, &presetList, &searchBox, &tagsButton, &starButton };
+    std::vector<juce::Component*> watched{&categoryList, &presetList, &searchBox, &tagsButton, &starButton};
     for (auto* button : actionButtons())
         watched.push_back (button);
-    for (auto* editor : { &savePanel.nameEditor, &savePanel.descriptionEditor, &savePanel.tagsEditor })
+    for (auto* editor : {&savePanel.nameEditor, &savePanel.descriptionEditor, &savePanel.tagsEditor})
         watched.push_back (editor);
     for (auto* c : watched)
         c->addMouseListener (this, true);
@@ -184,7 +189,7 @@ void NVBankBrowser::updateScrim (bool show)
 
 std::vector<juce::TextButton*> NVBankBrowser::actionButtons()
 {
-    return { &newFolderButton, &saveButton, &saveAsButton, &renameButton, &deleteButton, &closeButton };
+    return {&newFolderButton, &saveButton, &saveAsButton, &renameButton, &deleteButton, &closeButton};
 }
 
 void NVBankBrowser::onTagsClicked()

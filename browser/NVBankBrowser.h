@@ -32,10 +32,7 @@ class PluginProcessor;
 //
 // The members below are the state the browser's parts share (lists, panels, files, keys),
 // so they are public: those parts and their tests read and drive them.
-class NVBankBrowser : public juce::Component,
-                      public juce::DragAndDropContainer,
-                      private juce::Timer,
-                      public juce::ListBoxModel
+class NVBankBrowser : public juce::Component, public juce::DragAndDropContainer, private juce::Timer, public juce::ListBoxModel
 {
 public:
     using BrowserLAF = BrowserLookAndFeel;
@@ -135,17 +132,17 @@ public:
     juce::Time selectionPressTime;
     juce::WeakReference<juce::Component> focusBeforePanel;
     PluginProcessor& processor;
-    CatListBox categoryList { "cats" };
-    BrowserListBox presetList { "files", this };
+    CatListBox categoryList{"cats"};
+    BrowserListBox presetList{"files", this};
     CatModel catModel;
     HoldToMenu presetHold;
     HoldToMenu categoryHold;
-    juce::TextButton newFolderButton { "NEW FOLDER" };
-    juce::TextButton saveButton { "SAVE" };
-    juce::TextButton saveAsButton { "SAVE AS" };
-    juce::TextButton renameButton { "RENAME" };
-    juce::TextButton deleteButton { "DELETE" };
-    juce::TextButton closeButton { "CLOSE" };
+    juce::TextButton newFolderButton{"NEW FOLDER"};
+    juce::TextButton saveButton{"SAVE"};
+    juce::TextButton saveAsButton{"SAVE AS"};
+    juce::TextButton renameButton{"RENAME"};
+    juce::TextButton deleteButton{"DELETE"};
+    juce::TextButton closeButton{"CLOSE"};
     juce::Array<juce::File> folders;
     juce::Array<juce::File> presets;
     int selectedFolder = 0;
@@ -159,7 +156,7 @@ public:
     juce::Array<juce::File> allPresetsCache;
     std::int64_t allPresetsStamp = 0;
     juce::Array<juce::File>* stepListOverride = nullptr;
-    juce::String loadedName { "INIT" };
+    juce::String loadedName{"INIT"};
     juce::String selectionDetail;
     juce::String statusText;
     std::uint32_t statusExpiry = 0; // 0 = no status line
@@ -173,16 +170,16 @@ public:
     int rereadGeneration = 0;
     int pendingPollGeneration = -1;
     SearchEditor searchBox;
-    juce::TextButton tagsButton { "TAGS" };
+    juce::TextButton tagsButton{"TAGS"};
     GlyphFitLAF glyphFitLaf;
-    juce::TextButton starButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) };
+    juce::TextButton starButton{juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85"))};
     juce::Label starLabel;
     bool starFilter = false;
     int searchHitCount = 0;
     SavePanel savePanel;
     std::uint32_t savePanelStatusExpiry = 0;
     SaveScrim saveScrim;
-    OutsideCatcher outsideCatcher { *this };
+    OutsideCatcher outsideCatcher{*this};
     bool renamePending = false;
     bool editDescriptionPending = false;
     bool newFolderPending = false;
@@ -192,7 +189,7 @@ public:
     bool folderClickedLast = false;
     int catHighlightRow = -1;
     std::int64_t lastFingerprint = 0;
-    FingerprintThread pollThread { this };
+    FingerprintThread pollThread{this};
 
 private:
     void buildChildren();

@@ -30,7 +30,7 @@ void NVBankBrowser::updateOutsideCatcher()
     const auto now = browserclock::now();
     if (parent != nullptr && catcher.keepUntil != 0 && browserclock::difference (now, catcher.keepUntil) <= 0)
     {
-        catcher.startTimer ((int) (catcher.keepUntil - now) + 1);
+        catcher.startTimer ((int)(catcher.keepUntil - now) + 1);
         return;
     }
     catcher.stopTimer();
@@ -55,7 +55,7 @@ juce::Component* NVBankBrowser::nextPanelFocus (juce::Component* current, bool f
     }
     else
     {
-        for (auto* editor : { &savePanel.nameEditor, &savePanel.descriptionEditor, &savePanel.tagsEditor })
+        for (auto* editor : {&savePanel.nameEditor, &savePanel.descriptionEditor, &savePanel.tagsEditor})
             if (usable (*editor) && ! editor->isReadOnly())
                 candidates.push_back (editor);
     }
@@ -63,17 +63,17 @@ juce::Component* NVBankBrowser::nextPanelFocus (juce::Component* current, bool f
     // Screen order: the further left first, OK first on equal left edges.
     if (cancel->getX() < ok->getX())
         std::swap (ok, cancel);
-    for (auto* button : { ok, cancel })
+    for (auto* button : {ok, cancel})
         if (usable (*button))
             candidates.push_back (button);
 
-    const int n = (int) candidates.size();
+    const int n = (int)candidates.size();
     if (n == 0)
         return nullptr;
 
     for (int d = 0; d < n && current != nullptr; ++d)
-        if (candidates[(size_t) d] == current || candidates[(size_t) d]->isParentOf (current))
-            return candidates[(size_t) (forward ? (d + 1) % n : (d + n - 1) % n)];
+        if (candidates[(size_t)d] == current || candidates[(size_t)d]->isParentOf (current))
+            return candidates[(size_t)(forward ? (d + 1) % n : (d + n - 1) % n)];
 
     return forward ? candidates.front() : candidates.back();
 }
@@ -101,7 +101,7 @@ void NVBankBrowser::applyThemeColours()
     searchBox.setColour (juce::CaretComponent::caretColourId, p[50]);
     searchBox.setTextToShowWhenEmpty (searchBox.getTextToShowWhenEmpty(), p[26]);
 
-    for (auto* list : { static_cast<juce::ListBox*> (&categoryList), static_cast<juce::ListBox*> (&presetList) })
+    for (auto* list : {static_cast<juce::ListBox*> (&categoryList), static_cast<juce::ListBox*> (&presetList)})
     {
         list->setColour (juce::ListBox::backgroundColourId, p[5]);
         list->setColour (juce::ListBox::outlineColourId, p[69]);
@@ -112,7 +112,7 @@ void NVBankBrowser::applyThemeColours()
         button->setColour (juce::TextButton::buttonColourId, p[7]);
         button->setColour (juce::TextButton::textColourOffId, p[23]);
     }
-    for (auto* button : { &tagsButton, &starButton })
+    for (auto* button : {&tagsButton, &starButton})
     {
         button->setColour (juce::TextButton::buttonColourId, p[7]);
         button->setColour (juce::TextButton::textColourOffId, p[23]);
@@ -126,9 +126,9 @@ void NVBankBrowser::applyThemeColours()
 void NVBankBrowser::applyPanelColours()
 {
     const auto& p = UiPalette::current();
-    for (auto* label : { &savePanel.nameLabel, &savePanel.descriptionLabel, &savePanel.tagsLabel })
+    for (auto* label : {&savePanel.nameLabel, &savePanel.descriptionLabel, &savePanel.tagsLabel})
         label->setColour (juce::Label::textColourId, p[24]);
-    for (auto* editor : { &savePanel.nameEditor, &savePanel.descriptionEditor, &savePanel.tagsEditor })
+    for (auto* editor : {&savePanel.nameEditor, &savePanel.descriptionEditor, &savePanel.tagsEditor})
     {
         editor->setColour (juce::TextEditor::backgroundColourId, p[10]);
         editor->setColour (juce::TextEditor::outlineColourId, p[69]);
@@ -139,12 +139,12 @@ void NVBankBrowser::applyPanelColours()
     // The OK text takes whichever of the strong and the dark text stands further from the face.
     const float face = perceivedBrightness (p[50]);
     const bool strong = std::abs (perceivedBrightness (p[23]) - face) >= std::abs (perceivedBrightness (p[3]) - face);
-    for (auto* ok : { &savePanel.okButton, &warningPanel.okButton })
+    for (auto* ok : {&savePanel.okButton, &warningPanel.okButton})
     {
         ok->setColour (juce::TextButton::buttonColourId, p[50]);
         ok->setColour (juce::TextButton::textColourOffId, strong ? p[23] : p[3]);
     }
-    for (auto* cancel : { &savePanel.cancelButton, &warningPanel.cancelButton })
+    for (auto* cancel : {&savePanel.cancelButton, &warningPanel.cancelButton})
     {
         cancel->setColour (juce::TextButton::buttonColourId, p[24]);
         cancel->setColour (juce::TextButton::textColourOffId, p[23]);

@@ -8,13 +8,14 @@
 
 int NVBankBrowser::scaled (int designLength) const
 {
-    return juce::roundToInt ((double) designLength * (double) getWidth() / (double) designWidth);
+    return juce::roundToInt ((double)designLength * (double)getWidth() / (double)designWidth);
 }
 
 void NVBankBrowser::layoutTopRow (int m, int W, int rowH)
 {
     int rest = W;
-    const auto place = [&] (juce::Component& c, int width) {
+    const auto place = [&] (juce::Component& c, int width)
+    {
         const int w = juce::jmin (rest, width);
         c.setBounds (m + rest - w, m, w, rowH);
         rest -= w;
@@ -25,12 +26,12 @@ void NVBankBrowser::layoutTopRow (int m, int W, int rowH)
     place (tagsButton, scaled (90));
     searchBox.setBounds (m, m, rest, rowH);
 
-    const float s = (float) getWidth() / (float) designWidth;
+    const float s = (float)getWidth() / (float)designWidth;
     const juce::Font searchFont (15.0f * s);
     searchBox.applyFontToAllText (searchFont);
     const auto border = searchBox.getBorder();
     const int inside = searchBox.getHeight() - border.getTopAndBottom();
-    const int textH = (int) std::ceil (searchFont.getHeight());
+    const int textH = (int)std::ceil (searchFont.getHeight());
     const int topIndent = (4 + textH <= inside) ? 4 : juce::jmax (0, (inside - textH) / 2);
     searchBox.setIndents (searchBox.getLeftIndent(), topIndent);
 
@@ -63,7 +64,7 @@ void NVBankBrowser::resized()
     const int gap = juce::jmin (W - catW, scaled (8));
     categoryList.setBounds (m, listTop, catW, listH);
     presetList.setBounds (m + catW + gap, listTop, W - catW - gap, listH);
-    for (auto* list : { static_cast<juce::ListBox*> (&categoryList), static_cast<juce::ListBox*> (&presetList) })
+    for (auto* list : {static_cast<juce::ListBox*> (&categoryList), static_cast<juce::ListBox*> (&presetList)})
     {
         list->setRowHeight (juce::jmax (1, scaled (24)));
         list->updateContent();
@@ -106,7 +107,8 @@ void NVBankBrowser::layoutPanels()
     if (saveScrim.isVisible())
         updateScrim (true);
 
-    warningPanel.setBounds (juce::roundToInt (0.1 * w), juce::roundToInt (0.3 * h), juce::roundToInt (0.8 * w), juce::roundToInt (0.4 * h));
+    warningPanel.setBounds (
+        juce::roundToInt (0.1 * w), juce::roundToInt (0.3 * h), juce::roundToInt (0.8 * w), juce::roundToInt (0.4 * h));
 }
 
 juce::Rectangle<int> NVBankBrowser::detailBoxBounds() const
@@ -115,7 +117,7 @@ juce::Rectangle<int> NVBankBrowser::detailBoxBounds() const
     const int H = juce::jmax (0, getHeight() - 2 * m);
     const int below = H - juce::jmin (H, scaled (30));
     const int boxH = juce::jmin (below, scaled (38));
-    return { m, m + below - boxH, juce::jmax (0, getWidth() - 2 * m), boxH };
+    return {m, m + below - boxH, juce::jmax (0, getWidth() - 2 * m), boxH};
 }
 
 juce::String NVBankBrowser::searchStatusText() const
@@ -139,7 +141,7 @@ void NVBankBrowser::paint (juce::Graphics& g)
 {
     applyPaletteFor (this);
     const auto& p = UiPalette::current();
-    const float s = (float) getWidth() / (float) designWidth;
+    const float s = (float)getWidth() / (float)designWidth;
 
     const auto frame = getLocalBounds().toFloat();
     g.setColour (p[4]);

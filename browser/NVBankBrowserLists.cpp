@@ -2,6 +2,7 @@
 // views the user works with are built over these by the lists' part.
 #include "browser/NVBankBrowser.h"
 
+#include "browser/GlyphFitLAF.h"
 #include "editor/PaletteRegistry.h"
 #include "editor/UiPalette.h"
 #include "platform/Platform.h"
@@ -17,12 +18,13 @@ void NVBankBrowser::showFolder (int index)
         for (const auto& entry : juce::RangedDirectoryIterator (folders[index], false, "*", juce::File::findFiles))
         {
             const auto file = entry.getFile();
-            if (file.getFileName().endsWithIgnoreCase (".K4748Preset") && ! k4748p::isTempFileName (file.getFileNameWithoutExtension()))
+            if (file.getFileName().endsWithIgnoreCase (".K4748Preset") &&
+                ! k4748p::isTempFileName (file.getFileNameWithoutExtension()))
                 presets.add (file);
         }
-        std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b) {
-            return k4748p::compareBankPaths (a, b) < 0;
-        });
+        std::sort (presets.begin(),
+                   presets.end(),
+                   [] (const juce::File& a, const juce::File& b) { return k4748p::compareBankPaths (a, b) < 0; });
         selectedFolder = index;
     }
     presetList.updateContent();
@@ -97,8 +99,14 @@ void NVBankBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
     if (! juce::isPositiveAndBelow (row, presets.size()))
         return;
     g.setColour (p[23]);
-    g.setFont (juce::Font ((float) height * 0.6f));
-    g.drawText (presets[row].getFileNameWithoutExtension(), 8, 0, juce::jmax (0, width - 16), height, juce::Justification::centredLeft, true);
+    g.setFont (juce::Font ((float)height * 0.6f));
+    g.drawText (presets[row].getFileNameWithoutExtension(),
+                8,
+                0,
+                juce::jmax (0, width - 16),
+                height,
+                juce::Justification::centredLeft,
+                true);
 }
 
 //==============================================================================
@@ -134,10 +142,35 @@ void BrowserCatModel::paintListBoxItem (int row, juce::Graphics& g, int width, i
     int indent = 0;
     if (row > 2 && juce::isPositiveAndBelow (row - 2, owner->folders.size()))
         indent = owner->folders[row - 2].getRelativePathFrom (owner->folders[0]).retainCharacters ("/").length() + 1;
-    g.setColour (row == 0 ? p[48] : p[row >= 2 && ! selected ? 24 : 23]);
-    g.setFont (juce::Font ((float) height * 0.6f));
-    const int x = 8 + indent * height / 2;
-    g.drawText (rowText (row), x, 0, juce::jmax (0, width - x - 4), height, juce::Justification::centredLeft, true);
+    const auto colour = row == 0 ? p[48] : p[row >= 2 && ! selected ? 24 : 23];
+    g.setColour (colour);
+    g.setFont (juce::Font ((float)height * 0.6f));
+    int x = 8 + indent * height / 2;
+    auto text = rowText (row);
+
+    // The chrome font has no star or magnifier: both are drawn.
+    if (row < 2)
+    {
+        const float side = (float)height * 0.6f;
+        const juce::Rectangle<float> icon ((float)x, ((float)height - side) * 0.5f, side, side);
+        if (row == 0)
+        {
+            g.fillPath (makeStarPath (side, side), juce::AffineTransform::translation (icon.getX(), icon.getY()));
+        }
+        else
+        {
+            const auto lens = icon.withSizeKeepingCentre (side * 0.62f, side * 0.62f).translated (-side * 0.1f, -side * 0.1f);
+            g.drawEllipse (lens, juce::jmax (1.0f, side * 0.1f));
+            g.drawLine (lens.getRight() - side * 0.06f,
+                        lens.getBottom() - side * 0.06f,
+                        icon.getRight() - side * 0.08f,
+                        icon.getBottom() - side * 0.08f,
+                        juce::jmax (1.0f, side * 0.12f));
+        }
+        x += juce::roundToInt (side) + 6;
+        text = text.fromFirstOccurrenceOf ("  ", false, false);
+    }
+    g.drawText (text, x, 0, juce::jmax (0, width - x - 4), height, juce::Justification::centredLeft, true);
 }
 
 void BrowserCatModel::listBoxItemClicked (int row, const juce::MouseEvent& e)

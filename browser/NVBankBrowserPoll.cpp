@@ -17,7 +17,10 @@ void NVBankBrowser::startPoll()
     pollThread.startThread();
 }
 
-void NVBankBrowser::receivePollResult (std::int64_t fingerprint, std::shared_ptr<BankIndex> index, int startOwnWrite, int startReread)
+void NVBankBrowser::receivePollResult (std::int64_t fingerprint,
+                                       std::shared_ptr<BankIndex> index,
+                                       int startOwnWrite,
+                                       int startReread)
 {
     pendingPollGeneration = startReread;
     applyBankIndex (fingerprint, std::move (index), startOwnWrite);
@@ -104,14 +107,15 @@ void NVBankBrowser::rereadBank()
 
         juce::Array<juce::File> below;
         bankindex::listBankFolders (root, below);
-        std::sort (below.begin(), below.end(), [] (const juce::File& a, const juce::File& b) {
-            return k4748p::compareBankPaths (a, b) < 0;
-        });
+        std::sort (below.begin(),
+                   below.end(),
+                   [] (const juce::File& a, const juce::File& b) { return k4748p::compareBankPaths (a, b) < 0; });
         folders.add (root);
         folders.addArray (below);
 
         bankHasContent = false;
-        for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 root, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
         {
             juce::ignoreUnused (entry);
             bankHasContent = true;

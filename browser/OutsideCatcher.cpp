@@ -44,8 +44,7 @@ void BrowserOutsideCatcher::mouseDown (const juce::MouseEvent&)
 
 void BrowserOutsideCatcher::visibilityChanged()
 {
-    if (isVisible() && ! owner->isVisible()
-        && (keepUntil == 0 || browserclock::difference (browserclock::now(), keepUntil) > 0))
+    if (isVisible() && ! owner->isVisible() && (keepUntil == 0 || browserclock::difference (browserclock::now(), keepUntil) > 0))
         owner->updateOutsideCatcher();
 }
 

@@ -4,8 +4,7 @@
 
 // A button of the inline panels: Space clicks it (a disabled one swallows Space); every other
 // key goes on to the parent, so Return, Escape and Tab reach the browser.
-template <typename ButtonType>
-class PanelKeyButton : public ButtonType
+template <typename ButtonType> class PanelKeyButton : public ButtonType
 {
 public:
     using ButtonType::ButtonType;

@@ -5,16 +5,16 @@
 
 BrowserSavePanel::BrowserSavePanel()
 {
-    for (auto* editor : { &nameEditor, &descriptionEditor, &tagsEditor })
+    for (auto* editor : {&nameEditor, &descriptionEditor, &tagsEditor})
         editor->setEscapeAndReturnKeysConsumed (false);
 
-    for (auto* counter : { &descriptionCounter, &tagsCounter })
+    for (auto* counter : {&descriptionCounter, &tagsCounter})
     {
         counter->setJustificationType (juce::Justification::centredRight);
         counter->setInterceptsMouseClicks (false, false);
     }
 
-    for (auto* button : { &okButton, &cancelButton })
+    for (auto* button : {&okButton, &cancelButton})
     {
         button->setMouseClickGrabsKeyboardFocus (false);
         button->setWantsKeyboardFocus (false);

@@ -31,16 +31,16 @@ public:
     void setFieldHelp (const juce::String& text);
     const juce::String& getFieldHelp() const noexcept { return fieldHelp; }
 
-    EdgeButtonLookAndFeel cancelLookAndFeel { false };
-    EdgeButtonLookAndFeel okLookAndFeel { true };
-    juce::Label nameLabel { {}, "NAME" };
-    juce::Label descriptionLabel { {}, "DESCRIPTION" };
-    juce::Label tagsLabel { {}, "TAGS (comma separated)" };
+    EdgeButtonLookAndFeel cancelLookAndFeel{false};
+    EdgeButtonLookAndFeel okLookAndFeel{true};
+    juce::Label nameLabel{{}, "NAME"};
+    juce::Label descriptionLabel{{}, "DESCRIPTION"};
+    juce::Label tagsLabel{{}, "TAGS (comma separated)"};
     juce::TextEditor nameEditor;
     juce::TextEditor descriptionEditor;
     juce::TextEditor tagsEditor;
-    PanelKeyButton<juce::TextButton> okButton { "OK" };
-    PanelKeyButton<juce::TextButton> cancelButton { "CANCEL" };
+    PanelKeyButton<juce::TextButton> okButton{"OK"};
+    PanelKeyButton<juce::TextButton> cancelButton{"CANCEL"};
     juce::String hintText;
     juce::Rectangle<int> lockArea;
     juce::Label descriptionCounter;

@@ -15,6 +15,6 @@ void BrowserSaveScrim::paint (juce::Graphics& g)
     applyPaletteFor (this);
     if (snapshot.isValid())
         g.drawImage (snapshot, getLocalBounds().toFloat());
-    g.setColour (UiPalette::current()[15].withAlpha ((juce::uint8) 115));
+    g.setColour (UiPalette::current()[15].withAlpha ((juce::uint8)115));
     g.fillAll();
 }

@@ -9,18 +9,20 @@ BrowserWarningPanel::BrowserWarningPanel()
     cancelButton.setLookAndFeel (&cancelLookAndFeel);
 
     // Each action runs through a copy: it may replace or clear the member while it runs.
-    okButton.onClick = [this] {
+    okButton.onClick = [this]
+    {
         if (auto confirm = onConfirm)
             confirm();
     };
-    cancelButton.onClick = [this] {
+    cancelButton.onClick = [this]
+    {
         if (auto cancel = onCancel)
             cancel();
         else
             setVisible (false);
     };
 
-    for (auto* button : { &okButton, &cancelButton })
+    for (auto* button : {&okButton, &cancelButton})
     {
         button->setMouseClickGrabsKeyboardFocus (false);
         button->setWantsKeyboardFocus (false);

@@ -19,10 +19,10 @@ public:
     void visibilityChanged() override;
     void broughtToFront() override;
 
-    EdgeButtonLookAndFeel cancelLookAndFeel { false };
-    EdgeButtonLookAndFeel okLookAndFeel { true };
-    PanelKeyButton<juce::TextButton> okButton { "OK" };
-    PanelKeyButton<juce::TextButton> cancelButton { "CANCEL" };
+    EdgeButtonLookAndFeel cancelLookAndFeel{false};
+    EdgeButtonLookAndFeel okLookAndFeel{true};
+    PanelKeyButton<juce::TextButton> okButton{"OK"};
+    PanelKeyButton<juce::TextButton> cancelButton{"CANCEL"};
     std::function<void()> onConfirm;
     std::function<void()> onCancel;
     juce::String message;

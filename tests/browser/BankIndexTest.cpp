@@ -13,13 +13,13 @@ std::uint64_t referenceHash (const juce::String& s)
 {
     std::uint64_t h = 0;
     for (auto p = s.getCharPointer(); ! p.isEmpty();)
-        h = h * 101u + (std::uint64_t) p.getAndAdvance();
+        h = h * 101u + (std::uint64_t)p.getAndAdvance();
     return h;
 }
 
 std::uint64_t counted (const juce::File& f)
 {
-    return referenceHash (f.getFullPathName()) + (std::uint64_t) platform::getFileAttributes (f).modifiedMs;
+    return referenceHash (f.getFullPathName()) + (std::uint64_t)platform::getFileAttributes (f).modifiedMs;
 }
 
 juce::StringArray entryPaths (const BankIndex& index)
@@ -71,12 +71,12 @@ TEST (BankIndex, ListingRulesForDotNamesLinksTempNamesAndExtensions)
         bool indexed;
     };
     const Case cases[] = {
-        { "a preset one folder down", inner, true },
-        { "the extension in other case", upper, true },
-        { "a save in progress", tempSave, false },
-        { "_temp followed by other letters", notTemp, true },
-        { "another extension", notes, false },
-        { "a linked file", linkedFile, true },
+        {"a preset one folder down", inner, true},
+        {"the extension in other case", upper, true},
+        {"a save in progress", tempSave, false},
+        {"_temp followed by other letters", notTemp, true},
+        {"another extension", notes, false},
+        {"a linked file", linkedFile, true},
     };
     const auto paths = entryPaths (index);
     for (const auto& c : cases)
@@ -84,22 +84,23 @@ TEST (BankIndex, ListingRulesForDotNamesLinksTempNamesAndExtensions)
     EXPECT_EQ (index.entries.size(), 4u) << paths.joinIntoString ("\n");
 
     // Counted: every listed file and folder but dot names and the linked folder (not walked).
-    const auto expected = counted (sub) + counted (inner) + counted (upper) + counted (tempSave) + counted (notTemp)
-                          + counted (notes) + counted (linkedFile);
-    EXPECT_EQ ((std::uint64_t) index.fingerprint, expected);
+    const auto expected = counted (sub) + counted (inner) + counted (upper) + counted (tempSave) + counted (notTemp) +
+                          counted (notes) + counted (linkedFile);
+    EXPECT_EQ ((std::uint64_t)index.fingerprint, expected);
     EXPECT_EQ (bankindex::computeBankFingerprint(), index.fingerprint);
 
     juce::Array<juce::File> folders;
     bankindex::listBankFolders (bank.root, folders);
-    EXPECT_EQ (folders, juce::Array<juce::File> ({ sub }));
+    EXPECT_EQ (folders, juce::Array<juce::File> ({sub}));
     outside.deleteRecursively();
 }
 
 TEST (BankIndex, SearchTextAtTheRootAndOneFolderDown)
 {
     BROWSER_TEST_BANK (bank);
-    const auto top = bank.preset ("Lead.K4748Preset", "Bright One", { "Soft", juce::String (juce::CharPointer_UTF8 ("\xc3\x89t\xc3\xa9")) });
-    const auto down = bank.preset ("Keys/Lead.K4748Preset", "Bright One", { "Soft" });
+    const auto top =
+        bank.preset ("Lead.K4748Preset", "Bright One", {"Soft", juce::String (juce::CharPointer_UTF8 ("\xc3\x89t\xc3\xa9"))});
+    const auto down = bank.preset ("Keys/Lead.K4748Preset", "Bright One", {"Soft"});
 
     const auto index = build (bank.root);
     ASSERT_NE (index.find (top.getFullPathName()), nullptr);
@@ -107,7 +108,7 @@ TEST (BankIndex, SearchTextAtTheRootAndOneFolderDown)
     const auto& a = *index.find (top.getFullPathName());
     EXPECT_EQ (a.searchText, "lead  bright one soft ete");
     EXPECT_EQ (a.note, "Bright One");
-    EXPECT_EQ (a.foldedTags, juce::StringArray ({ "soft", "ete" }));
+    EXPECT_EQ (a.foldedTags, juce::StringArray ({"soft", "ete"}));
     EXPECT_TRUE (a.wasRead && a.readable);
     EXPECT_EQ (index.find (down.getFullPathName())->searchText, "lead keys bright one soft");
 
@@ -219,7 +220,7 @@ TEST (BankIndex, AnExitRequestStopsThePassBeforeTheNextRead)
         void run() override { result = bankindex::buildBankIndex (root, this, index, nullptr); }
         juce::File root;
         BankIndex index;
-        std::atomic<bool> result { true };
+        std::atomic<bool> result{true};
     } walker (bank.root);
 
     walker.startThread();
@@ -235,7 +236,7 @@ TEST (BankIndex, AnExitRequestStopsThePassBeforeTheNextRead)
 TEST (BankIndex, AnIndexBuiltOverAPreviousOneIsInTheSameOrderAsAFreshSort)
 {
     BROWSER_TEST_BANK (bank);
-    juce::StringArray names { "b10", "b9", "A", "c", "Z 2", "z 10", "x/y", "x/a", "m/n/o", "Preset 100", "Preset 20" };
+    juce::StringArray names{"b10", "b9", "A", "c", "Z 2", "z 10", "x/y", "x/a", "m/n/o", "Preset 100", "Preset 20"};
     for (const auto& n : names)
         bank.plain (n + ".K4748Preset");
     ReaderProbe probe (true);
@@ -244,17 +245,17 @@ TEST (BankIndex, AnIndexBuiltOverAPreviousOneIsInTheSameOrderAsAFreshSort)
     // Some files go, others arrive in between and at both ends.
     bank.file ("c.K4748Preset").deleteFile();
     bank.file ("x/a.K4748Preset").deleteFile();
-    for (const auto* n : { "0 first", "b 95", "x/b", "zz last", "m/n/a", "Preset 3" })
+    for (const auto* n : {"0 first", "b 95", "x/b", "zz last", "m/n/a", "Preset 3"})
         bank.plain (juce::String (n) + ".K4748Preset");
     const auto second = build (bank.root, &first);
 
     // The plain reference: every path sorted on its own.
     auto expected = entryPaths (second);
-    std::sort (expected.begin(), expected.end(), [] (const juce::String& a, const juce::String& b) {
-        return k4748p::compareBankPaths (a, b) < 0;
-    });
+    std::sort (expected.begin(),
+               expected.end(),
+               [] (const juce::String& a, const juce::String& b) { return k4748p::compareBankPaths (a, b) < 0; });
     EXPECT_EQ (entryPaths (second), expected);
     EXPECT_EQ (second.entries.size(), 15u);
-    for (int i = 0; i < (int) second.entries.size(); ++i)
-        EXPECT_EQ (second.pathToIndex.at (second.entries[(size_t) i].path), i);
+    for (int i = 0; i < (int)second.entries.size(); ++i)
+        EXPECT_EQ (second.pathToIndex.at (second.entries[(size_t)i].path), i);
 }

@@ -15,10 +15,24 @@ struct Rows : juce::ListBoxModel
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
 };
 
-juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> down, juce::Point<float> now, juce::ModifierKeys mods, juce::Time downTime)
+juce::MouseEvent
+pressAt (juce::Component& c, juce::Point<float> down, juce::Point<float> now, juce::ModifierKeys mods, juce::Time downTime)
 {
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), now, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                             downTime, down, downTime, 1, false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                             now,
+                             mods,
+                             1.0f,
+                             0.0f,
+                             0.0f,
+                             0.0f,
+                             0.0f,
+                             &c,
+                             &c,
+                             downTime,
+                             down,
+                             downTime,
+                             1,
+                             false);
 }
 } // namespace
 
@@ -44,7 +58,7 @@ TEST (BrowserComponents, ListKeysReachTheHookFirstAndRowChangesAreReported)
     take = false;
     EXPECT_TRUE (list.keyPressed (down));
     EXPECT_EQ (list.getSelectedRow(), 3);
-    EXPECT_EQ (moved, std::vector<int> ({ 3 }));
+    EXPECT_EQ (moved, std::vector<int> ({3}));
 
     list.selectRow (9);
     EXPECT_TRUE (list.keyPressed (down)); // handled, but the selection stays at the end
@@ -88,13 +102,13 @@ TEST (BrowserComponents, HoldFiresWithTheRightButtonAddedOnlyForAStillLeftPress)
         bool fires;
     };
     const Case cases[] = {
-        { "a held left press", &list, left, 0.0f, false, true },
-        { "a drag of exactly 6 px", &list, left, 6.0f, false, true },
-        { "a drag of 6.6 px (rounds to 7)", &list, left, 6.6f, false, false },
-        { "an early release", &list, left, 0.0f, true, false },
-        { "a right press", &list, right, 0.0f, false, false },
-        { "left and right together", &list, left.withFlags (juce::ModifierKeys::rightButtonModifier), 0.0f, false, false },
-        { "a press on a scroll bar", &bar, left, 0.0f, false, false },
+        {"a held left press", &list, left, 0.0f, false, true},
+        {"a drag of exactly 6 px", &list, left, 6.0f, false, true},
+        {"a drag of 6.6 px (rounds to 7)", &list, left, 6.6f, false, false},
+        {"an early release", &list, left, 0.0f, true, false},
+        {"a right press", &list, right, 0.0f, false, false},
+        {"left and right together", &list, left.withFlags (juce::ModifierKeys::rightButtonModifier), 0.0f, false, false},
+        {"a press on a scroll bar", &bar, left, 0.0f, false, false},
     };
 
     for (const auto& c : cases)
@@ -126,14 +140,14 @@ TEST (BrowserComponents, HoldFiresWithTheRightButtonAddedOnlyForAStillLeftPress)
 TEST (BrowserComponents, AHoldOnAListRowOpensThatRowsMenuAndTheBackgroundsBelow)
 {
     BROWSER_TEST_BANK (bank);
-    for (const auto* name : { "A", "B", "C" })
+    for (const auto* name : {"A", "B", "C"})
         bank.preset (juce::String (name) + ".K4748Preset");
 
     struct Recorder : NVBankBrowser
     {
         using NVBankBrowser::NVBankBrowser;
-        void listBoxItemClicked (int row, const juce::MouseEvent& e) override { clicks.push_back ({ row, e.mods.isPopupMenu() }); }
-        void backgroundClicked (const juce::MouseEvent& e) override { clicks.push_back ({ -1, e.mods.isPopupMenu() }); }
+        void listBoxItemClicked (int row, const juce::MouseEvent& e) override { clicks.push_back ({row, e.mods.isPopupMenu()}); }
+        void backgroundClicked (const juce::MouseEvent& e) override { clicks.push_back ({-1, e.mods.isPopupMenu()}); }
         std::vector<std::pair<int, bool>> clicks;
     };
     auto processor = testsupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
@@ -145,9 +159,10 @@ TEST (BrowserComponents, AHoldOnAListRowOpensThatRowsMenuAndTheBackgroundsBelow)
 
     auto& list = b.presetList;
     const juce::Time down (5000);
-    for (const auto& [y, row] : { std::pair<int, int> { 36, 1 }, { 12, 0 }, { 200, -1 } })
+    for (const auto& [y, row] : {std::pair<int, int>{36, 1}, {12, 0}, {200, -1}})
     {
-        b.presetHold.mouseDown (pressAt (list, { 40.0f, (float) y }, { 40.0f, (float) y }, juce::ModifierKeys::leftButtonModifier, down));
+        b.presetHold.mouseDown (
+            pressAt (list, {40.0f, (float)y}, {40.0f, (float)y}, juce::ModifierKeys::leftButtonModifier, down));
         b.presetHold.timerCallback();
         ASSERT_FALSE (b.clicks.empty());
         EXPECT_EQ (b.clicks.back(), std::make_pair (row, true)) << y;

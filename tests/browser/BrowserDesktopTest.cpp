@@ -23,8 +23,8 @@ struct Window : juce::Component
     void resized() override { control.setBounds (0, 0, 100, 100); }
 };
 
-#define NEEDS_DISPLAY()                   \
-    if (! DesktopRig::displayAvailable()) \
+#define NEEDS_DISPLAY()                                                                                                          \
+    if (! DesktopRig::displayAvailable())                                                                                        \
     GTEST_SKIP() << "needs a display (run under Xvfb)"
 } // namespace
 
@@ -35,7 +35,7 @@ TEST (BrowserDesktop, OpeningFocusesThePresetList)
     BrowserRig rig (bank);
     Window window;
     window.addChildComponent (*rig.browser);
-    DesktopRig desk (window, { 100, 100, 900, 700 });
+    DesktopRig desk (window, {100, 100, 900, 700});
     rig.browser->setBounds (120, 120, 720, 480);
 
     rig.browser->setOpen (true);
@@ -53,13 +53,13 @@ TEST (BrowserDesktop, AnOutsideClickClosesAndTheControlUnderneathGetsNothingFor4
     HeldClock clock;
     Window window;
     window.addChildComponent (*rig.browser);
-    DesktopRig desk (window, { 100, 100, 900, 700 });
+    DesktopRig desk (window, {100, 100, 900, 700});
     rig.browser->setBounds (150, 150, 720, 480);
     auto& control = window.control;
     auto& catcher = rig.browser->outsideCatcher;
 
     // Closed: the control gets its clicks.
-    desk.click ({ 50, 50 });
+    desk.click ({50, 50});
     EXPECT_EQ (control.downs, 1);
 
     rig.browser->setOpen (true);
@@ -69,29 +69,29 @@ TEST (BrowserDesktop, AnOutsideClickClosesAndTheControlUnderneathGetsNothingFor4
     EXPECT_EQ (behind + 1, window.getIndexOfChildComponent (rig.browser.get())) << "directly behind the browser";
 
     // A click inside the browser does not close it.
-    desk.click ({ 400, 400 });
+    desk.click ({400, 400});
     EXPECT_TRUE (rig.browser->isVisible());
 
     // With a panel showing the catcher is inert.
     rig.browser->warningPanel.setVisible (true);
-    desk.click ({ 50, 50 });
+    desk.click ({50, 50});
     EXPECT_TRUE (rig.browser->isVisible());
     EXPECT_EQ (control.downs, 1);
     rig.browser->warningPanel.setVisible (false);
 
-    desk.moveTo ({ 50, 50 });
-    desk.press ({ 50, 50 });
+    desk.moveTo ({50, 50});
+    desk.press ({50, 50});
     EXPECT_FALSE (rig.browser->isVisible()) << "closed by the outside press";
-    desk.release ({ 50, 50 });
+    desk.release ({50, 50});
     clock.advance (399);
-    desk.click ({ 50, 50 });
+    desk.click ({50, 50});
     EXPECT_EQ (control.downs, 1) << "neither that press nor one within 400 ms";
     EXPECT_EQ (control.ups, 1);
 
     clock.advance (2);
     catcher.timerCallback();
     EXPECT_FALSE (catcher.isVisible());
-    desk.click ({ 50, 50 });
+    desk.click ({50, 50});
     EXPECT_EQ (control.downs, 2);
 }
 
@@ -102,7 +102,7 @@ TEST (BrowserDesktop, TheCatcherLetsMenusHaveTheirClicksAndFollowsResizes)
     BrowserRig rig (bank);
     Window window;
     window.addChildComponent (*rig.browser);
-    DesktopRig desk (window, { 100, 100, 900, 700 });
+    DesktopRig desk (window, {100, 100, 900, 700});
     rig.browser->setBounds (150, 150, 720, 480);
     rig.browser->setOpen (true);
     auto& catcher = rig.browser->outsideCatcher;
@@ -112,7 +112,7 @@ TEST (BrowserDesktop, TheCatcherLetsMenusHaveTheirClicksAndFollowsResizes)
     EXPECT_TRUE (rig.browser->isParentOf (window.getComponentAt (400, 400)));
 
     InlineMenu menu;
-    menu.show (window, { 20, 20 }, window.getLocalBounds(), { { InlineMenu::Item (1, "One", true, false, {}) } }, {});
+    menu.show (window, {20, 20}, window.getLocalBounds(), {{InlineMenu::Item (1, "One", true, false, {})}}, {});
     ASSERT_TRUE (menu.isVisible());
     EXPECT_FALSE (catcher.hitTest (50, 50)) << "a menu shows: clicks pass";
     menu.close();
@@ -127,7 +127,7 @@ TEST (BrowserDesktop, TheFocusRingShowsOnTheFocusedButtonOnly)
     NEEDS_DISPLAY();
     BROWSER_TEST_BANK (bank);
     BrowserRig rig (bank);
-    DesktopRig desk (*rig.browser, { 100, 100, 720, 480 });
+    DesktopRig desk (*rig.browser, {100, 100, 720, 480});
     auto& panel = rig.browser->warningPanel;
     panel.setVisible (true);
     panel.okButton.setBounds (20, 100, 120, 32);
@@ -137,7 +137,8 @@ TEST (BrowserDesktop, TheFocusRingShowsOnTheFocusedButtonOnly)
 
     // Row 4 lies inside the outline and above the text: only the focus ring changes it from
     // the face (OK, filled) or from nothing (CANCEL, outline only).
-    const auto ringPixels = [] (juce::TextButton& button, bool filled) {
+    const auto ringPixels = [] (juce::TextButton& button, bool filled)
+    {
         juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
         juce::Graphics g (image);
         button.getLookAndFeel().drawButtonBackground (g, button, {}, false, false);

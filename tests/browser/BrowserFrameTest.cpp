@@ -14,7 +14,7 @@ TEST (BankBrowser, ConstructionTextsAndInitialState)
     juce::StringArray texts;
     for (auto* button : b.actionButtons())
         texts.add (button->getButtonText());
-    EXPECT_EQ (texts, juce::StringArray ({ "NEW FOLDER", "SAVE", "SAVE AS", "RENAME", "DELETE", "CLOSE" }));
+    EXPECT_EQ (texts, juce::StringArray ({"NEW FOLDER", "SAVE", "SAVE AS", "RENAME", "DELETE", "CLOSE"}));
     EXPECT_EQ (b.tagsButton.getButtonText(), "TAGS");
     EXPECT_EQ (b.starButton.getButtonText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")));
     EXPECT_TRUE (b.starButton.getClickingTogglesState());
@@ -24,7 +24,7 @@ TEST (BankBrowser, ConstructionTextsAndInitialState)
     EXPECT_EQ (b.statusExpiry, 0u);
     EXPECT_EQ (b.pendingPollGeneration, -1);
     EXPECT_EQ (b.rereadGeneration, 1) << "construction re-reads the bank once";
-    EXPECT_EQ (b.folders, juce::Array<juce::File> ({ bank.root }));
+    EXPECT_EQ (b.folders, juce::Array<juce::File> ({bank.root}));
     EXPECT_FALSE (b.savePanel.isVisible());
     EXPECT_FALSE (b.warningPanel.isVisible());
     EXPECT_FALSE (b.saveScrim.isVisible());
@@ -60,7 +60,7 @@ TEST (BankBrowser, StatusLineLivesFourSecondsAlsoAcrossTheWrap)
     auto& b = *rig.browser;
     b.setVisible (true);
 
-    for (const std::uint32_t start : { 1000u, 0xFFFFF000u })
+    for (const std::uint32_t start : {1000u, 0xFFFFF000u})
     {
         SCOPED_TRACE (start);
         HeldClock clock (start);
@@ -81,7 +81,7 @@ TEST (BankBrowser, StatusLineLivesFourSecondsAlsoAcrossTheWrap)
     }
 
     // A deadline that lands on 0 would read as "none": it becomes 1.
-    HeldClock clock ((std::uint32_t) -4000);
+    HeldClock clock ((std::uint32_t)-4000);
     b.setStatus ("at the wrap");
     EXPECT_EQ (b.statusExpiry, 1u);
     clock.advance (4000);
@@ -100,7 +100,7 @@ TEST (BankBrowser, StatusWhileHiddenGoesToTheHelpLineAndInsideTheSavePanel)
     HeldClock clock;
 
     b.setStatus ("while hidden");
-    EXPECT_EQ (rig.messages, juce::StringArray ({ "while hidden" }));
+    EXPECT_EQ (rig.messages, juce::StringArray ({"while hidden"}));
     EXPECT_EQ (b.statusExpiry, 0u);
     EXPECT_TRUE (b.statusText.isEmpty());
 
@@ -192,7 +192,7 @@ TEST (BankBrowserLayout, DesignSizeAndDouble)
     auto& b = *rig.browser;
 
     using R = juce::Rectangle<int>;
-    for (const int k : { 1, 2 })
+    for (const int k : {1, 2})
     {
         SCOPED_TRACE (k);
         b.setSize (720 * k, 480 * k);
@@ -202,21 +202,21 @@ TEST (BankBrowserLayout, DesignSizeAndDouble)
             juce::Component* c;
             R expected;
         } table[] = {
-            { "search", &b.searchBox, R (10, 10, 474, 22) * k },
-            { "tags", &b.tagsButton, R (492, 10, 90, 22) * k },
-            { "star", &b.starButton, R (590, 10, 22, 22) * k },
-            { "count", &b.starLabel, R (620, 10, 90, 22) * k },
-            { "categories", &b.categoryList, R (10, 38, 190, 358) * k },
-            { "presets", &b.presetList, R (208, 38, 502, 358) * k },
-            { "save panel", &b.savePanel, R (120, 60, 480, 360) * k },
-            { "warning panel", &b.warningPanel, R (72, 144, 576, 192) * k },
+            {"search", &b.searchBox, R (10, 10, 474, 22) * k},
+            {"tags", &b.tagsButton, R (492, 10, 90, 22) * k},
+            {"star", &b.starButton, R (590, 10, 22, 22) * k},
+            {"count", &b.starLabel, R (620, 10, 90, 22) * k},
+            {"categories", &b.categoryList, R (10, 38, 190, 358) * k},
+            {"presets", &b.presetList, R (208, 38, 502, 358) * k},
+            {"save panel", &b.savePanel, R (120, 60, 480, 360) * k},
+            {"warning panel", &b.warningPanel, R (72, 144, 576, 192) * k},
         };
         for (const auto& row : table)
             EXPECT_EQ (row.c->getBounds(), row.expected) << row.what;
 
         // (W - 5 gaps) / 6 in whole pixels: 670 / 6 = 111 at 720, but 1340 / 6 = 223 at 1440.
-        const int xs1[] = { 10, 127, 244, 361, 478, 595 };
-        const int xs2[] = { 20, 255, 490, 725, 960, 1195 };
+        const int xs1[] = {10, 127, 244, 361, 478, 595};
+        const int xs2[] = {20, 255, 490, 725, 960, 1195};
         auto buttons = b.actionButtons();
         for (size_t i = 0; i < buttons.size(); ++i)
             EXPECT_EQ (buttons[i]->getBounds(), k == 1 ? R (xs1[i], 446, 111, 24) : R (xs2[i], 892, 223, 48)) << i;
@@ -254,7 +254,7 @@ TEST (BankBrowserLayout, LowAndTinyBrowsers)
     EXPECT_EQ (b.searchBox.getHeight(), 22);
     EXPECT_EQ (b.closeButton.getBounds(), juce::Rectangle<int> (595, 88, 111, 24));
     EXPECT_EQ (b.detailBoxBounds().getHeight(), 38);
-    for (const int h : { 60, 30, 12, 0 })
+    for (const int h : {60, 30, 12, 0})
     {
         b.setSize (40, h);
         for (auto* c : b.getChildren())

@@ -81,25 +81,16 @@ TEST (BankBrowserLooks, PaletteColourIdsAndThemeSwitch)
     };
     // Default palette bytes; thumb = 0x6B5A4B brighter(0.15), track = 0x3F352C darker(0.25).
     const Row table[] = {
-        { juce::TextButton::buttonColourId, 0xff453a31 },
-        { juce::TextButton::buttonOnColourId, 0xff54473c },
-        { juce::TextButton::textColourOffId, 0xffe4dccf },
-        { juce::TextButton::textColourOnId, 0xffe4dccf },
-        { juce::ComboBox::outlineColourId, 0xff6b5a4b },
-        { juce::ToggleButton::textColourId, 0xffe4dccf },
-        { juce::ToggleButton::tickColourId, 0xffe8a83c },
-        { juce::ToggleButton::tickDisabledColourId, 0xff6b5a4b },
-        { juce::TextEditor::backgroundColourId, 0xff3f352c },
-        { juce::TextEditor::textColourId, 0xffe4dccf },
-        { juce::TextEditor::outlineColourId, 0xff6b5a4b },
-        { juce::TextEditor::focusedOutlineColourId, 0xffa05a14 },
-        { juce::TextEditor::highlightColourId, 0x66a05a14 },
-        { juce::TextEditor::highlightedTextColourId, 0xffe4dccf },
-        { juce::CaretComponent::caretColourId, 0xffe8a83c },
-        { juce::ScrollBar::thumbColourId, 0xff7e6f62 },
-        { juce::ScrollBar::trackColourId, 0xff322a23 },
-        { juce::ListBox::backgroundColourId, 0xff3f352c },
-        { juce::ListBox::outlineColourId, 0xff6b5a4b },
+        {juce::TextButton::buttonColourId, 0xff453a31},     {juce::TextButton::buttonOnColourId, 0xff54473c},
+        {juce::TextButton::textColourOffId, 0xffe4dccf},    {juce::TextButton::textColourOnId, 0xffe4dccf},
+        {juce::ComboBox::outlineColourId, 0xff6b5a4b},      {juce::ToggleButton::textColourId, 0xffe4dccf},
+        {juce::ToggleButton::tickColourId, 0xffe8a83c},     {juce::ToggleButton::tickDisabledColourId, 0xff6b5a4b},
+        {juce::TextEditor::backgroundColourId, 0xff3f352c}, {juce::TextEditor::textColourId, 0xffe4dccf},
+        {juce::TextEditor::outlineColourId, 0xff6b5a4b},    {juce::TextEditor::focusedOutlineColourId, 0xffa05a14},
+        {juce::TextEditor::highlightColourId, 0x66a05a14},  {juce::TextEditor::highlightedTextColourId, 0xffe4dccf},
+        {juce::CaretComponent::caretColourId, 0xffe8a83c},  {juce::ScrollBar::thumbColourId, 0xff7e6f62},
+        {juce::ScrollBar::trackColourId, 0xff322a23},       {juce::ListBox::backgroundColourId, 0xff3f352c},
+        {juce::ListBox::outlineColourId, 0xff6b5a4b},
     };
     for (const auto& row : table)
         EXPECT_EQ (laf.findColour (row.id).getARGB(), row.argb) << std::hex << row.id;
@@ -141,7 +132,7 @@ TEST (BankBrowserLooks, ToggleTextIsNotCappedAndButtonTextFollowsTheHeight)
     BrowserLookAndFeel laf;
     juce::ToggleButton toggle ("Toggle");
     toggle.setSize (200, 40);
-    RecordingContext context ({ 0, 0, 200, 40 });
+    RecordingContext context ({0, 0, 200, 40});
     juce::Graphics g (context);
     laf.drawToggleButton (g, toggle, false, false);
     EXPECT_FLOAT_EQ (context.getFont().getHeight(), 30.0f);
@@ -153,10 +144,11 @@ TEST (BankBrowserLooks, ToggleTextIsNotCappedAndButtonTextFollowsTheHeight)
 TEST (BankBrowserLooks, EdgeButtonFormsAndFocusRing)
 {
     const juce::Colour face (0xff4080c0), ring (0xffffffff);
-    const auto centre = [&] (bool filled, bool highlighted, bool down, bool focused, juce::Point<int> at = { 30, 15 }) {
+    const auto centre = [&] (bool filled, bool highlighted, bool down, bool focused, juce::Point<int> at = {30, 15})
+    {
         juce::Image image (juce::Image::ARGB, 60, 30, true);
         juce::Graphics g (image);
-        drawEdgeButton (g, { 0, 0, 60, 30 }, face, ring, filled, highlighted, down, focused);
+        drawEdgeButton (g, {0, 0, 60, 30}, face, ring, filled, highlighted, down, focused);
         return image.getPixelAt (at.x, at.y);
     };
 
@@ -166,10 +158,10 @@ TEST (BankBrowserLooks, EdgeButtonFormsAndFocusRing)
     EXPECT_EQ (centre (true, false, false, false), face);
     EXPECT_EQ (centre (true, false, true, false), face.darker (0.25f));
     EXPECT_EQ (centre (true, true, false, false), face.brighter (0.12f));
-    EXPECT_NE (centre (false, false, false, false, { 30, 0 }).getAlpha(), 0) << "the outline";
+    EXPECT_NE (centre (false, false, false, false, {30, 0}).getAlpha(), 0) << "the outline";
 
     // The ring: k = max(0.125 x 29, 2) = 3.6 inside the face's edge, on the focused button only.
-    const juce::Point<int> ringPoint { 30, 4 };
+    const juce::Point<int> ringPoint{30, 4};
     EXPECT_EQ (centre (false, false, false, false, ringPoint).getAlpha(), 0);
     EXPECT_GT (centre (false, false, false, true, ringPoint).getAlpha(), 0x80);
 }
@@ -182,12 +174,12 @@ TEST (BankBrowserLooks, StarPathGeometry)
     std::vector<juce::Point<float>> points;
     while (it.next())
         if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-            points.push_back ({ it.x1, it.y1 });
+            points.push_back ({it.x1, it.y1});
     ASSERT_EQ (points.size(), 10u);
     EXPECT_NEAR (points[0].x, 20.0f, 1e-4f);
     EXPECT_NEAR (points[0].y, 15.0f - R, 1e-4f) << "the first point straight up";
     for (size_t i = 0; i < points.size(); ++i)
-        EXPECT_NEAR (points[i].getDistanceFrom ({ 20.0f, 15.0f }), i % 2 == 0 ? R : r, 1e-4f) << i;
+        EXPECT_NEAR (points[i].getDistanceFrom ({20.0f, 15.0f}), i % 2 == 0 ? R : r, 1e-4f) << i;
     EXPECT_GT (points[1].x, 20.0f) << "clockwise on screen";
 }
 
@@ -214,8 +206,14 @@ TEST (BankBrowserLooks, PanelFocusOrderWrapsAndSkipsAReadOnlyName)
         bool forward;
         juce::Component* to;
     } table[] = {
-        { name, true, desc }, { tags, true, ok }, { ok, true, cancel }, { cancel, true, name },
-        { name, false, cancel }, { nullptr, true, name }, { nullptr, false, cancel }, { &b.presetList, true, name },
+        {name, true, desc},
+        {tags, true, ok},
+        {ok, true, cancel},
+        {cancel, true, name},
+        {name, false, cancel},
+        {nullptr, true, name},
+        {nullptr, false, cancel},
+        {&b.presetList, true, name},
     };
     for (const auto& row : table)
         EXPECT_EQ (b.nextPanelFocus (row.from, row.forward), row.to);

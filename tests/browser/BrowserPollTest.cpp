@@ -6,7 +6,7 @@ using namespace browsertest;
 
 namespace
 {
-const juce::String outsideChange { "The bank changed on disk; the list has been re-read." };
+const juce::String outsideChange{"The bank changed on disk; the list has been re-read."};
 
 std::shared_ptr<BankIndex> someIndex()
 {
@@ -32,12 +32,12 @@ TEST (BankPoll, DirtySetsAreClearedOnlyByAPassBegunAfterTheLastOwnChange)
         juce::File f;
         bool dirty;
     } table[] = {
-        { file, true },
-        { folder.getChildFile ("X.K4748Preset"), true },
-        { folder.getChildFile ("Sub/Y.K4748Preset"), true },
-        { bank.file ("KeysAndMore/Z.K4748Preset"), false },
-        { bank.file ("a.K4748Preset"), false }, // exact, as the file system is
-        { folder, false },
+        {file, true},
+        {folder.getChildFile ("X.K4748Preset"), true},
+        {folder.getChildFile ("Sub/Y.K4748Preset"), true},
+        {bank.file ("KeysAndMore/Z.K4748Preset"), false},
+        {bank.file ("a.K4748Preset"), false}, // exact, as the file system is
+        {folder, false},
     };
     for (const auto& row : table)
         EXPECT_EQ (b.isDirtyPath (row.f), row.dirty) << row.f.getFullPathName();
@@ -76,7 +76,7 @@ TEST (BankPoll, OutsideChangeIsReportedOnlyByAPassBegunAfterTheLastReread)
     EXPECT_TRUE (b.statusText.isEmpty());
 
     // A panel showing: no re-read; the first pass after both close does it.
-    for (auto* panel : { static_cast<juce::Component*> (&b.savePanel), static_cast<juce::Component*> (&b.warningPanel) })
+    for (auto* panel : {static_cast<juce::Component*> (&b.savePanel), static_cast<juce::Component*> (&b.warningPanel)})
     {
         const int generation = b.rereadGeneration;
         panel->setVisible (true);

@@ -22,7 +22,8 @@ namespace browsertest
     ctest case runs in a process of its own, so each test gets a bank of its own. */
 inline const juce::File& processHome()
 {
-    static const juce::File home = [] {
+    static const juce::File home = []
+    {
         auto folder = juce::File::createTempFile ("browser-home");
         folder.createDirectory();
         folder.getChildFile ("Documents").createDirectory();
@@ -52,7 +53,8 @@ struct TestBank
     {
         if (! isPrivate())
             return;
-        for (const auto& child : root.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*"))
+        for (const auto& child :
+             root.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*"))
             child.deleteRecursively();
         for (const auto& child : root.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
             child.deleteRecursively();
@@ -83,10 +85,10 @@ struct TestBank
     }
 };
 
-#define BROWSER_TEST_BANK(bank)                                                  \
-    browsertest::TestBank bank;                                                  \
-    if (! bank.isPrivate())                                                      \
-        GTEST_SKIP() << "the bank root was fixed elsewhere earlier in this run"; \
+#define BROWSER_TEST_BANK(bank)                                                                                                  \
+    browsertest::TestBank bank;                                                                                                  \
+    if (! bank.isPrivate())                                                                                                      \
+        GTEST_SKIP() << "the bank root was fixed elsewhere earlier in this run";                                                 \
     bank.empty()
 
 /** Sets a file's time to a whole second away from now, so a change is always seen. */
@@ -101,7 +103,7 @@ struct HeldClock
 {
     static std::atomic<std::uint32_t>& value()
     {
-        static std::atomic<std::uint32_t> v { 1000 };
+        static std::atomic<std::uint32_t> v{1000};
         return v;
     }
     static std::uint32_t read() noexcept { return value().load(); }
@@ -175,11 +177,11 @@ struct ReaderProbe
     }
 
     const bool fake;
-    std::atomic<int> reads { 0 };
-    std::atomic<bool> hold { false };
+    std::atomic<int> reads{0};
+    std::atomic<bool> hold{false};
     int delayMs = 0;
     juce::String failPath;
-    std::atomic<int> failuresLeft { 0 };
+    std::atomic<int> failuresLeft{0};
     juce::SpinLock pathsLock;
     juce::StringArray paths;
 };

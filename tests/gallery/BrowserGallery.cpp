@@ -45,18 +45,19 @@ void writePreset (const juce::String& relative, const juce::String& note, const 
 PluginProcessor& browserProcessor()
 {
     static const GalleryDocuments documents;
-    static const std::unique_ptr<PluginProcessor> processor = [] {
+    static const std::unique_ptr<PluginProcessor> processor = []
+    {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
         auto p = std::make_unique<PluginProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-        writePreset ("Bright Master.K4748Preset", "Open top, gentle hold.", { "bright" });
+        writePreset ("Bright Master.K4748Preset", "Open top, gentle hold.", {"bright"});
         writePreset ("Loud and Clean.K4748Preset", "", {});
-        writePreset ("Mastering/Pop Glue.K4748Preset", "Glue for dense mixes.", { "pop", "glue" });
-        writePreset ("Mastering/Quiet Jazz.K4748Preset", "", { "jazz" });
+        writePreset ("Mastering/Pop Glue.K4748Preset", "Glue for dense mixes.", {"pop", "glue"});
+        writePreset ("Mastering/Quiet Jazz.K4748Preset", "", {"jazz"});
         writePreset ("Mastering/Vinyl Cut.K4748Preset", "", {});
         writePreset ("Mastering/Stems/Drum Bus.K4748Preset", "", {});
-        writePreset ("Broadcast/EBU R128.K4748Preset", "-23 LUFS programme.", { "broadcast" });
+        writePreset ("Broadcast/EBU R128.K4748Preset", "-23 LUFS programme.", {"broadcast"});
         writePreset ("Broadcast/Podcast.K4748Preset", "", {});
         writePreset ("Streaming/Loud Master.K4748Preset", "", {});
         return p;
@@ -73,7 +74,7 @@ juce::Image browserAt (PhosphorTheme& theme, int width, int height)
     juce::Image image (juce::Image::ARGB, width + 2 * margin, height + 2 * margin + 20, true);
     juce::Graphics g (image);
     g.fillAll (theme.backgroundColour());
-    gallery::caption (g, theme, "bank browser " + juce::String (width) + " x " + juce::String (height), { margin, 2, width, 16 });
+    gallery::caption (g, theme, "bank browser " + juce::String (width) + " x " + juce::String (height), {margin, 2, width, 16});
 
     NVBankBrowser browser (processor);
     browser.setBounds (margin, margin + 20, width, height);
@@ -105,6 +106,6 @@ juce::Image doubleSize (PhosphorTheme& theme)
     return browserAt (theme, 1440, 960);
 }
 
-const gallery::Registration designPage { "browser-720x480", designSize };
-const gallery::Registration doublePage { "browser-1440x960", doubleSize };
+const gallery::Registration designPage{"browser-720x480", designSize};
+const gallery::Registration doublePage{"browser-1440x960", doubleSize};
 } // namespace
