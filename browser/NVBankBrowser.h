@@ -1,0 +1,207 @@
+#pragma once
+
+#include "browser/BankIndex.h"
+#include "browser/BrowserLAF.h"
+#include "browser/BrowserListBox.h"
+#include "browser/CatListBox.h"
+#include "browser/CatModel.h"
+#include "browser/EdgeButtonLAF.h"
+#include "browser/FingerprintThread.h"
+#include "browser/GlyphFitLAF.h"
+#include "browser/HoldToMenu.h"
+#include "browser/OutsideCatcher.h"
+#include "browser/SavePanel.h"
+#include "browser/SaveScrim.h"
+#include "browser/SearchEditor.h"
+#include "browser/WarningInlinePanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class PluginProcessor;
+
+// The editor's manager of the preset bank: the two lists, the search box, the action buttons,
+// the inline panels, the one status line and the background poll of the bank. Created hidden
+// by the editor and shown over it. Message thread only, apart from the poll thread.
+//
+// The members below are the state the browser's parts share (lists, panels, files, keys),
+// so they are public: those parts and their tests read and drive them.
+class NVBankBrowser : public juce::Component, public juce::DragAndDropContainer, private juce::Timer, public juce::ListBoxModel
+{
+public:
+    using BrowserLAF = BrowserLookAndFeel;
+    using EdgeButtonLAF = EdgeButtonLookAndFeel;
+    using GlyphFitLAF = GlyphFitLookAndFeel;
+    using CatModel = BrowserCatModel;
+    using SavePanel = BrowserSavePanel;
+    using WarningInlinePanel = BrowserWarningPanel;
+    using SaveScrim = BrowserSaveScrim;
+    using OutsideCatcher = BrowserOutsideCatcher;
+    using FingerprintThread = BankFingerprintThread;
+
+    static constexpr std::uint32_t statusMs = 4000;
+    static constexpr int timerMs = 250;
+    static constexpr int ticksPerPoll = 6;
+    static constexpr int designWidth = 720;
+
+    explicit NVBankBrowser (PluginProcessor& processor);
+    ~NVBankBrowser() override;
+
+    //==============================================================================
+    // What the editor calls.
+    void setOpen (bool show);
+    void setLoadedPresetName (const juce::String& name);
+    void applyThemeColours();
+    void rereadBank();
+    void stepInFolder (int direction);
+    void closeSavePanel();
+    SavePanel& getSavePanel() noexcept { return savePanel; }
+    WarningInlinePanel& getWarningPanel() noexcept { return warningPanel; }
+
+    /** Writes the Default's window width and keeps the poll from reporting that write. */
+    bool writeDefaultWindowWidth (int width);
+
+    //==============================================================================
+    // What the browser's parts call.
+    void setStatus (const juce::String& text);
+    std::vector<juce::TextButton*> actionButtons();
+    void releaseLoadedPreset (const juce::String& path, const juce::String& name);
+    void markPathDirty (const juce::File& file);
+    void markFolderDirty (const juce::File& folder);
+    bool isDirtyPath (const juce::File& file) const;
+
+    /** Every own write that does not re-read the bank calls this right after writing: the
+        fingerprint is taken again now, and no pass started before reports the change. */
+    void acknowledgeOwnWrite();
+
+    bool selectPresetRow (const juce::File& file);
+    void selectLoadedPreset();
+    void showFolder (int index);
+    void clearSearch();
+    bool isPanelShowing() const;
+    bool isStatusLive() const noexcept { return statusExpiry != 0; }
+
+    /** The next focus target inside the open inline panel, or null. */
+    juce::Component* nextPanelFocus (juce::Component* current, bool forward);
+
+    //==============================================================================
+    // The bank poll.
+    void startPoll();
+    void receivePollResult (std::int64_t fingerprint, std::shared_ptr<BankIndex> index, int startOwnWrite, int startReread);
+    void applyBankIndex (std::int64_t fingerprint, std::shared_ptr<BankIndex> index, int startOwnWriteGeneration);
+
+    void updateOutsideCatcher();
+
+    //==============================================================================
+    // Component, Timer and ListBoxModel.
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    bool isTimerRunning() const noexcept { return juce::Timer::isTimerRunning(); }
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+
+    /** The detail box of the bottom line (also the detail line's click area). */
+    juce::Rectangle<int> detailBoxBounds() const;
+    /** The bottom line's text, the first of: live status, hover, selection, search. */
+    juce::String bottomLineText() const;
+    juce::String searchStatusText() const;
+    /** r(n): a design length at this width, rounded. */
+    int scaled (int designLength) const;
+
+    //==============================================================================
+    std::function<void (const juce::String& name)> onPresetLoaded;
+    std::function<void (const juce::String& name)> onPresetNameChanged;
+    std::function<void (const juce::String&)> showMessage;
+    std::function<bool (const juce::String&)> fitsHelpLine;
+
+    BrowserLAF lookAndFeel;
+    int previousSelectedRow = -1;
+    int currentSelectedRow = -1;
+    bool selectionByPress = false;
+    juce::Time selectionPressTime;
+    juce::WeakReference<juce::Component> focusBeforePanel;
+    PluginProcessor& processor;
+    CatListBox categoryList{"cats"};
+    BrowserListBox presetList{"files", this};
+    CatModel catModel;
+    HoldToMenu presetHold;
+    HoldToMenu categoryHold;
+    juce::TextButton newFolderButton{"NEW FOLDER"};
+    juce::TextButton saveButton{"SAVE"};
+    juce::TextButton saveAsButton{"SAVE AS"};
+    juce::TextButton renameButton{"RENAME"};
+    juce::TextButton deleteButton{"DELETE"};
+    juce::TextButton closeButton{"CLOSE"};
+    juce::Array<juce::File> folders;
+    juce::Array<juce::File> presets;
+    int selectedFolder = 0;
+    int listMode = 0; // 0 folder, 1 favourites, 2 search
+    juce::StringArray favourites;
+    bool bankHasContent = false;
+    juce::String stepPrevPath;
+    juce::String stepNextPath;
+    juce::String stepScope;
+    std::int64_t folderStamp = 0;
+    juce::Array<juce::File> allPresetsCache;
+    std::int64_t allPresetsStamp = 0;
+    juce::Array<juce::File>* stepListOverride = nullptr;
+    juce::String loadedName{"INIT"};
+    juce::String selectionDetail;
+    juce::String statusText;
+    std::uint32_t statusExpiry = 0; // 0 = no status line
+    juce::String hoverDetail;
+    std::map<juce::String, juce::String> detailCache;
+    int tickCount = 0;
+    std::shared_ptr<BankIndex> bankIndex;
+    std::unordered_set<juce::String, BankPathHash> dirtyPaths;
+    std::vector<juce::String> dirtyFolderPrefixes;
+    int ownWriteGeneration = 0;
+    int rereadGeneration = 0;
+    int pendingPollGeneration = -1;
+    SearchEditor searchBox;
+    juce::TextButton tagsButton{"TAGS"};
+    GlyphFitLAF glyphFitLaf;
+    juce::TextButton starButton{juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85"))};
+    juce::Label starLabel;
+    bool starFilter = false;
+    int searchHitCount = 0;
+    SavePanel savePanel;
+    std::uint32_t savePanelStatusExpiry = 0;
+    SaveScrim saveScrim;
+    OutsideCatcher outsideCatcher{*this};
+    bool renamePending = false;
+    bool editDescriptionPending = false;
+    bool newFolderPending = false;
+    juce::String renameFolderPath;
+    juce::String newFolderParent;
+    WarningInlinePanel warningPanel;
+    bool folderClickedLast = false;
+    int catHighlightRow = -1;
+    std::int64_t lastFingerprint = 0;
+    FingerprintThread pollThread{this};
+
+private:
+    void buildChildren();
+    void connectHooks();
+    void connectPanels();
+    void registerMouseWatch();
+    void onTagsClicked();
+    void holdOnList (juce::ListBox& list, juce::ListBoxModel& model, const juce::MouseEvent& e);
+    void updateScrim (bool show);
+    void layoutTopRow (int m, int W, int rowH);
+    void layoutPanels();
+    void applyPanelColours();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NVBankBrowser)
+};
