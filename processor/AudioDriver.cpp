@@ -481,7 +481,7 @@ void PluginProcessor::armOutputSettle (bool wholeOutput) noexcept
     settleWholeOutput = wholeOutput;
     settleElapsed = 0;
     settleActive = true;
-    settleLatency = juce::jmax (0, getLatencySamples());
+    settleLatency = juce::jmax (0, reportedLatency.load (std::memory_order_relaxed));
     const double r = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
     settleRamp = juce::jmax (1, (int) std::lround (r * settleRampSeconds));
 }

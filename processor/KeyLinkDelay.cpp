@@ -14,6 +14,7 @@ constexpr double followerStepsPerSecond = 1000.0;
 void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
 {
     const int b = juce::jmax (1, maxBlock);
+    sampleRateShared.store (fs, std::memory_order_relaxed);
     const int upChannels = juce::jmax (1, oversampler.getOversampledBuffer().getNumChannels());
     const int ringLength = Oversampler::factor * b + Oversampler::factor * linkDelayHeadroom;
 
@@ -30,7 +31,8 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
         ringSize <<= 1;
     groupGainRing.assign (ringSize, 0.0f);
 
-    linkDelayCap = b + linkDelayHeadroom;
+    const int delayCap = b + linkDelayHeadroom;
+    linkDelayCap.store (delayCap, std::memory_order_relaxed);
     blockSizeShared.store (b, std::memory_order_relaxed);
     groupLoudness.prepare();
     // As many finished 100 ms blocks as one host block can bring.
@@ -54,7 +56,7 @@ void PluginProcessor::prepareKeyLink (double fs, int maxBlock)
     }
 
     updateLatency();
-    appliedLinkDelay = juce::jlimit (0, linkDelayCap, juce::jmin (requestedLinkDelay.load (std::memory_order_relaxed), ringLength / Oversampler::factor));
+    appliedLinkDelay = juce::jlimit (0, delayCap, juce::jmin (requestedLinkDelay.load (std::memory_order_relaxed), ringLength / Oversampler::factor));
     appliedLinkDelayShown.store (appliedLinkDelay, std::memory_order_relaxed);
     linkClock.delay = Oversampler::factor * appliedLinkDelay;
     resetKeyLink();

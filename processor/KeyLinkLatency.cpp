@@ -21,7 +21,7 @@ int PluginProcessor::computeGroupLookahead (int minimum) const noexcept
     if (linkSlot < 0 || linkBus == nullptr)
         return minimum;
     const double fs = linkBus->slot (linkSlot).sampleRate.load (std::memory_order_relaxed);
-    const double ownRate = fs > 0.0 ? fs : currentSampleRate;
+    const double ownRate = fs > 0.0 ? fs : sampleRateShared.load (std::memory_order_relaxed);
     if (! (ownRate > 0.0))
         return minimum;
 
@@ -47,28 +47,28 @@ void PluginProcessor::setLookaheadRequirement (int blocks) noexcept
 
 void PluginProcessor::updateLatency()
 {
+    const juce::ScopedLock sl (latencyLock);
     int delay = 0;
+    const int b = blockSizeShared.load (std::memory_order_relaxed);
+    if (linkSlot >= 0 && b > 0 && linkOn.load (std::memory_order_relaxed))
     {
-        const juce::ScopedLock sl (latencyLock);
-        const int b = blockSizeShared.load (std::memory_order_relaxed);
-        if (linkSlot >= 0 && b > 0 && linkOn.load (std::memory_order_relaxed))
+        const int d = juce::jmax (lookaheadRequirement.load (std::memory_order_relaxed), defaultLookaheadBlocks());
+        int e = offlineLookahead.load (std::memory_order_relaxed) || d > maxLookaheadBlocks ? maxLookaheadBlocks : d;
+        if (wrapperType == wrapperType_AAX)
         {
-            const int d = juce::jmax (lookaheadRequirement.load (std::memory_order_relaxed), defaultLookaheadBlocks());
-            int e = offlineLookahead.load (std::memory_order_relaxed) || d > maxLookaheadBlocks ? maxLookaheadBlocks : d;
-            if (wrapperType == wrapperType_AAX)
-            {
-                const double fs = currentSampleRate;
-                const int k = fs > 100000.0 ? 4 : (fs > 50000.0 ? 2 : 1);
-                e = juce::jmin (e, (k * aaxLatencyUnit - b - baseLatencySamples) / InstanceLinkBus::blockLength);
-            }
-            if (e > 0)
-                delay = b + InstanceLinkBus::blockLength * e;
+            const double fs = sampleRateShared.load (std::memory_order_relaxed);
+            const int k = fs > 100000.0 ? 4 : (fs > 50000.0 ? 2 : 1);
+            e = juce::jmin (e, (k * aaxLatencyUnit - b - baseLatencySamples) / InstanceLinkBus::blockLength);
         }
-        delay = juce::jmin (delay, linkDelayCap);
-        requestedLinkDelay.store (delay, std::memory_order_relaxed);
+        if (e > 0)
+            delay = b + InstanceLinkBus::blockLength * e;
     }
+    delay = juce::jmin (delay, linkDelayCap.load (std::memory_order_relaxed));
+    requestedLinkDelay.store (delay, std::memory_order_relaxed);
 
-    // The wrapper tells the host only when the figure really changes.
+    // Under the lock: the timer and a host preparing on its own thread both report it. The
+    // audio path reads the atomic copy. The wrapper tells the host only when the figure changes.
+    reportedLatency.store (baseLatencySamples + delay, std::memory_order_relaxed);
     if (baseLatencySamples + delay != getLatencySamples())
         setLatencySamples (baseLatencySamples + delay);
 }

@@ -41,6 +41,11 @@ void PluginProcessor::timerCallback (int timerID)
     timerGainReduction();
 }
 
+void PluginProcessor::stopProcessorTimer() noexcept
+{
+    stopTimer (processorTimerId);
+}
+
 float PluginProcessor::currentHostGainReduction() const noexcept
 {
     if (! (isBoreaEngaged() && isAudioRunning()))

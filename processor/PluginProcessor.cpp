@@ -68,6 +68,9 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    // The timer reads the link slot, the meters and the parameters: it stops before any of them goes.
+    stopProcessorTimer();
+
     // Key Link: the slot is cleaned before it is freed for another instance.
     if (linkSlot >= 0 && linkSlot < InstanceLinkBus::numSlots)
         linkBus->releaseSlot (linkSlot);

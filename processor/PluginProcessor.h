@@ -573,6 +573,7 @@ private:
     float delayDetectorPeaks (const float* grOut, float limiterPeak, int n) noexcept;
     void advanceLinkRings (int N) noexcept;
     void timerGainReduction();
+    void stopProcessorTimer() noexcept;
 
     std::shared_ptr<InstanceLinkBus> linkBus;
     int linkSlot = -1;
@@ -587,6 +588,7 @@ private:
     juce::int64 previousChunkStart = noPosition, previousChunkEnd = noPosition;
     std::atomic<int> lookaheadRequirement { minLookaheadBlocks };
     std::atomic<int> blockSizeShared { 0 }; // the prepared block size, 0 until prepared
+    std::atomic<double> sampleRateShared { 0.0 }; // currentSampleRate, for threads other than the audio one
     juce::int64 lookaheadHoldUntil = noPosition;
     juce::int64 waitUntil = noPosition;
     bool joinState = false, resyncRequested = false;
@@ -619,7 +621,8 @@ private:
     std::atomic<juce::int64> lastGroupBlockShown { noPosition };
 
     std::atomic<int> requestedLinkDelay { 0 };
-    int linkDelayCap = 0;
+    std::atomic<int> linkDelayCap { 0 }; // set by prepareToPlay, read by the timer
+    std::atomic<int> reportedLatency { baseLatencySamples }; // the figure last given to setLatencySamples
     std::atomic<bool> latencyRefreshRequested { false };
     juce::CriticalSection latencyLock;
     int appliedLinkDelay = 0;

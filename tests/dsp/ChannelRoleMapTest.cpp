@@ -31,7 +31,8 @@ juce::AudioChannelSet build (std::vector<CT> types, std::initializer_list<CT> ex
     return s;
 }
 
-// Independent fold-down: 6 output gains per speaker type, by the rules of the meter reference.
+// One row per accepted layout: its full-range and LFE channel indices and whether it is wider
+// than 5.1. The test works out the six meter-channel sums itself from each channel's type.
 struct Expected
 {
     const char* name;

@@ -127,18 +127,21 @@ TEST_F (BusFixture, ReadersOnOtherThreadsNeverSeeATornRecord)
 {
     const int s = linkedSlot (48000.0);
     constexpr std::int64_t block = 77;
-    std::atomic<bool> stop { false };
-    std::atomic<long> accepted { 0 }, torn { 0 };
+    constexpr long wantedOverlapping = 1000;
+    std::atomic<bool> writing { true };
+    std::atomic<long> acceptedWhileWriting { 0 }, torn { 0 };
 
-    // The same block is rewritten with new payloads, as a stopped transport does.
+    // The same block is rewritten with new payloads, as a stopped transport does. The writer
+    // keeps going until the readers have taken enough whole reads in the middle of its writes
+    // (or a generous limit passes, which the count below then shows).
     std::thread writer ([&]
     {
-        for (int v = 0; v < 200000; ++v)
+        for (int v = 0; v < 200000 || (acceptedWhileWriting.load() < wantedOverlapping && v < 50000000); ++v)
         {
             bus->writeRecord (s, block, payloadFor ((float) (v % 1000)));
             bus->writeLoudness (s, block, (float) v);
         }
-        stop = true;
+        writing = false;
     });
 
     std::vector<std::thread> readers;
@@ -146,25 +149,17 @@ TEST_F (BusFixture, ReadersOnOtherThreadsNeverSeeATornRecord)
         readers.emplace_back ([&]
         {
             LinkBlockPayload p;
-            while (! stop.load())
+            while (writing.load())
             {
                 if (bus->readRecord (s, block, p))
                 {
-                    ++accepted;
                     if (! consistent (p))
                         ++torn;
+                    else if (writing.load())
+                        ++acceptedWhileWriting; // began and ended while the writer ran
                 }
                 const auto summary = bus->summarise (-1, block, 48000.0);
                 if (summary.count == 1 && summary.maxLimiterPeak != summary.sumPower + 1.0f)
-                    ++torn;
-            }
-
-            // Once the writer is done the record is stable and must read whole, however the
-            // threads were scheduled.
-            if (bus->readRecord (s, block, p))
-            {
-                ++accepted;
-                if (! consistent (p))
                     ++torn;
             }
         });
@@ -174,7 +169,12 @@ TEST_F (BusFixture, ReadersOnOtherThreadsNeverSeeATornRecord)
         t.join();
 
     EXPECT_EQ (torn.load(), 0);
-    EXPECT_GE (accepted.load(), 3);
+    EXPECT_GE (acceptedWhileWriting.load(), 1) << "no read overlapped the writes: the test proved nothing";
+
+    // Once the writer is done the record is stable and reads whole.
+    LinkBlockPayload last;
+    ASSERT_TRUE (bus->readRecord (s, block, last));
+    EXPECT_TRUE (consistent (last));
 }
 
 TEST_F (BusFixture, SummaryPoolsLinkedMembersOfTheSameRateOnly)

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 
 namespace
 {
@@ -58,23 +57,23 @@ TEST (KWeightingFilter, PrototypeReproducesThePublishedCoefficients)
 
 TEST (KWeightingFilter, OtherRatesFollowTheStandardResponse)
 {
-    struct Case
+    // Every rate stays within 0.05 dB of the 48 kHz response from 20 Hz to 20 kHz. The 48 kHz
+    // coefficients run unchanged at the same rate miss by far more, so the bound can tell.
+    const auto unchanged = KWeightingFilter::designCoefficients (48000.0);
+    for (const double rate : {44100.0, 96000.0, 192000.0})
     {
-        double rate;
-        double expectedMaxDeviationDb; // of the bilinear prototype against the 48 kHz filter
-    };
-
-    for (const auto& tc : {Case{44100.0, 0.005}, Case{96000.0, 0.025}, Case{192000.0, 0.037}})
-    {
-        const auto c = KWeightingFilter::designCoefficients (tc.rate);
-        double maxDeviation = 0.0;
+        const auto c = KWeightingFilter::designCoefficients (rate);
+        double deviation = 0.0, unchangedDeviation = 0.0;
 
         for (double f = 20.0; f <= 20000.0; f *= 1.01)
-            maxDeviation = std::max (maxDeviation, std::abs (magnitudeDb (c, f, tc.rate) - standardMagnitudeDb (f)));
+        {
+            const double standard = standardMagnitudeDb (f);
+            deviation = std::max (deviation, std::abs (magnitudeDb (c, f, rate) - standard));
+            unchangedDeviation = std::max (unchangedDeviation, std::abs (magnitudeDb (unchanged, f, rate) - standard));
+        }
 
-        std::cout << "K-weighting at " << tc.rate << " Hz: largest deviation " << maxDeviation << " dB\n";
-        EXPECT_LT (maxDeviation, 0.05) << tc.rate;
-        EXPECT_NEAR (maxDeviation, tc.expectedMaxDeviationDb, 0.005) << tc.rate;
+        EXPECT_LT (deviation, 0.05) << rate;
+        EXPECT_GT (unchangedDeviation, 0.5) << rate;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,8 @@ double fixedClock() noexcept { return 1234.5; }
 
 TEST (PlatformClock, MonotonicAndReplaceable)
 {
+    // The tests run on their own clock: the real one first.
+    platform::setClockOverride (nullptr);
     const double a = platform::highResolutionMillis();
     platform::sleepMillis (5);
     const double b = platform::highResolutionMillis();
@@ -206,4 +209,5 @@ TEST (PlatformClock, MonotonicAndReplaceable)
     EXPECT_EQ (platform::highResolutionMillis(), 1234.5);
     platform::setClockOverride (nullptr);
     EXPECT_GE (platform::highResolutionMillis(), b);
+    testsupport::testclock::install();
 }

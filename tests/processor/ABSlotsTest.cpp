@@ -129,7 +129,8 @@ TEST_F (CompareSlots, DiffersFromCurrentUsesARelativeToleranceOfTheSlotValue)
         EXPECT_EQ (slots.differsFromCurrent (values), c.differs);
     }
 
-    // The examples as stated: 100 against 100.0005, 0.5 against 0.50002.
+    // The tolerance is 1e-5 of the value, at least 1e-5: 100.0005 is within 100's 0.001,
+    // 0.50002 is past 0.5's 0.00001.
     EXPECT_FALSE (slots.differsFromCurrent ({ { "nv_k47_composure_s", 100.0005f } }));
     EXPECT_TRUE (slots.differsFromCurrent ({ { "nv_k47_gain_s", 0.50002f } }));
     // Ids on one side only do not count.

@@ -137,7 +137,7 @@ TEST (AudioPathEdges, GainReductionParameterFollowsTheFormulaEveryFiftyMilliseco
     for (int b = 1; b <= 100; ++b)
     {
         auto work = loud;
-        p->processBlock (work, midi);
+        processBlockOnTime (*p, work, midi);
         const float v = gr->getValue();
         if (b % 5 != 0)
         {
@@ -158,7 +158,7 @@ TEST (AudioPathEdges, GainReductionParameterFollowsTheFormulaEveryFiftyMilliseco
     for (int b = 0; b < 50; ++b)
     {
         auto work = loud;
-        aax->processBlock (work, midi);
+        processBlockOnTime (*aax, work, midi);
     }
     EXPECT_EQ (aax->getParameterState().getParameter (ids::gainReduction)->getValue(), 0.0f);
 }

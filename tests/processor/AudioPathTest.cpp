@@ -1,5 +1,4 @@
 #include "dsp/Oversampler.h"
-#include "platform/Platform.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 
@@ -205,16 +204,9 @@ TEST (AudioPath, HugeAndNonFiniteInputNeverPoisonsTheEngines)
     EXPECT_TRUE (std::isfinite (p->getGainReductionNow()));
 }
 
-namespace
-{
-std::atomic<double> fakeNow { 0.0 };
-double fakeClock() noexcept { return fakeNow.load(); }
-} // namespace
-
 TEST (AudioPath, ALateBlockResetsOnceAnEarlyOneNever)
 {
-    platform::setClockOverride (fakeClock);
-    fakeNow = 1000.0;
+    testclock::set (1000.0);
     auto p = makePrepared (48000.0, 480); // 10 ms blocks
     juce::AudioBuffer<double> buffer (2, 480);
     juce::MidiBuffer midi;
@@ -226,7 +218,7 @@ TEST (AudioPath, ALateBlockResetsOnceAnEarlyOneNever)
     };
 
     block();
-    fakeNow = fakeNow + 10.0;
+    testclock::advance (10.0);
     block();
     const int before = p->getDspResetCount();
 
@@ -235,12 +227,19 @@ TEST (AudioPath, ALateBlockResetsOnceAnEarlyOneNever)
     EXPECT_EQ (p->getDspResetCount(), before);
 
     // 60 ms late: one reset, at the next chunk.
-    fakeNow = fakeNow + 10.0 + 10.0 + 60.0;
+    testclock::advance (10.0 + 10.0 + 60.0);
     block();
-    fakeNow = fakeNow + 10.0;
+    testclock::advance (10.0);
     block();
     EXPECT_EQ (p->getDspResetCount(), before + 1);
-    platform::setClockOverride (nullptr);
+
+    // Back on time, and then a long run of early blocks: no further reset.
+    for (int i = 0; i < 50; ++i)
+    {
+        testclock::advance (i % 2 == 0 ? 10.0 : 2.0);
+        block();
+    }
+    EXPECT_EQ (p->getDspResetCount(), before + 1);
 }
 
 TEST (AudioPath, EngineSwitchesFadeOverTwentyMilliseconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ProcessorHarness.h"
+#include "support/TestClock.h"
 
 #include <barrier>
 #include <functional>
@@ -10,13 +11,15 @@
 namespace keylinktest
 {
 /** Several instances in one process whose play heads follow one timeline, as stems of one
-    session in a host. Blocks are processed interleaved or each instance on its own thread. */
+    session in a host. Blocks are processed interleaved or each instance on its own thread.
+    The rig keeps the clock: after every round of blocks it moves on by one block's duration. */
 struct LinkRig
 {
     struct Member
     {
         std::unique_ptr<PluginProcessor> processor;
         testsupport::FakePlayHead head;
+        double rate = 48000.0;
         double level = 0.5;
         juce::int64 seed = 1;
         std::vector<double> output;   // channel 0 of everything processed
@@ -27,6 +30,20 @@ struct LinkRig
 
     std::vector<std::unique_ptr<Member>> members;
     int blockSize = 512;
+
+    LinkRig() { testsupport::testclock::install(); }
+
+    /** One round's time: the shortest member block, so no member's block ever arrives late. */
+    void advanceClock() const noexcept
+    {
+        double shortest = 0.0;
+        for (const auto& m : members)
+        {
+            const double ms = (double) blockSize * 1000.0 / m->rate;
+            shortest = shortest > 0.0 ? juce::jmin (shortest, ms) : ms;
+        }
+        testsupport::testclock::advance (shortest);
+    }
 
     Member& add (double rate, int block, bool linked, juce::int64 start = 0,
                  juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3)
@@ -41,6 +58,7 @@ struct LinkRig
         if (linked)
             m->processor->setLinkState (true);
         m->processor->prepareToPlay (rate, block);
+        m->rate = rate;
         m->head.position = start;
         m->head.playing = true;
         m->processor->setPlayHead (&m->head);
@@ -89,13 +107,14 @@ struct LinkRig
                 betweenBlocks (b);
             for (auto& m : members)
                 processBlock (*m);
+            advanceClock();
         }
     }
 
     /** Every member on its own thread, meeting at a barrier after each block. */
     void runOnThreads (int blocks)
     {
-        std::barrier sync ((std::ptrdiff_t) members.size());
+        std::barrier sync ((std::ptrdiff_t) members.size(), [this]() noexcept { advanceClock(); });
         std::vector<std::thread> threads;
         for (auto& m : members)
             threads.emplace_back ([this, &sync, blocks, member = m.get()]

@@ -450,6 +450,7 @@ TEST (KeyLinkGroupMembership, PoolingAllocatesNothing)
             ASSERT_EQ (counter.count(), 0u) << k;
             *m->head.position += 512;
         }
+        rig.advanceClock();
     }
     EXPECT_TRUE (a.processor->isLinkPooled() && b.processor->isLinkPooled());
 }

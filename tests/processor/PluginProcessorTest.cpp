@@ -1,29 +1,11 @@
-#include "platform/Platform.h"
 #include "support/ProcessorFixtures.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 using testsupport::makeProcessor;
 using testsupport::setPlain;
-
-namespace
-{
-std::atomic<double> fakeNowMs { 0.0 };
-double fakeClock() noexcept { return fakeNowMs.load(); }
-
-struct FakeClock
-{
-    FakeClock (double startMs)
-    {
-        fakeNowMs = startMs;
-        platform::setClockOverride (fakeClock);
-    }
-    ~FakeClock() { platform::setClockOverride (nullptr); }
-};
-
-} // namespace
+namespace testclock = testsupport::testclock;
 
 TEST (PluginProcessor, FixedAnswers)
 {
@@ -123,7 +105,7 @@ TEST (PluginProcessor, EngagedQueries)
 
 TEST (PluginProcessor, AudioRunsUntil250MsAfterTheExpectedEndOfTheLastBlock)
 {
-    FakeClock clock (10000.0);
+    testclock::set (10000.0);
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     EXPECT_FALSE (processor->isAudioRunning());
 
@@ -137,17 +119,17 @@ TEST (PluginProcessor, AudioRunsUntil250MsAfterTheExpectedEndOfTheLastBlock)
     processor->processBlock (buffer, midi);
 
     // Expected end: 10010 ms.
-    fakeNowMs = 10259.9;
+    testclock::set (10259.9);
     EXPECT_TRUE (processor->isAudioRunning());
     EXPECT_TRUE (processor->isBoreaProcessing());
-    fakeNowMs = 10260.1;
+    testclock::set (10260.1);
     EXPECT_FALSE (processor->isAudioRunning());
     EXPECT_FALSE (processor->isBoreaProcessing());
 }
 
 TEST (PluginProcessor, EarlyBlocksCarryTheirLeadIntoTheNextExpectation)
 {
-    FakeClock clock (0.0);
+    testclock::set (0.0);
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     processor->setRateAndBufferSizeDetails (48000.0, 4800);
     processor->prepareToPlay (48000.0, 4800);
@@ -161,9 +143,9 @@ TEST (PluginProcessor, EarlyBlocksCarryTheirLeadIntoTheNextExpectation)
     for (int i = 0; i < 5; ++i)
         processor->processBlock (buffer, midi);
 
-    fakeNowMs = 350.0 + 249.0;
+    testclock::set (350.0 + 249.0);
     EXPECT_TRUE (processor->isAudioRunning());
-    fakeNowMs = 350.0 + 251.0;
+    testclock::set (350.0 + 251.0);
     EXPECT_FALSE (processor->isAudioRunning());
 }
 

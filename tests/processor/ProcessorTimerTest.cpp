@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using keylinktest::LinkRig;
 using juce::AudioProcessor;
@@ -89,7 +91,7 @@ TEST (ProcessorTimer, HostGainReductionIsCappedAndZeroWhileBypassedOutOrIdle)
     }
 
     // No block for more than 250 ms past the last block's expected end: no audio runs.
-    juce::Thread::sleep (600);
+    testsupport::testclock::advance (600.0);
     p.timerCallback (timerId);
     EXPECT_EQ (p.getHostGainReduction(), 0.0f);
 }
@@ -150,4 +152,46 @@ TEST (ProcessorTimer, LatencyIsRefreshedEveryTickInRealtimeAndOnRequestOffline)
     a.processor->setNonRealtime (false);
     a.processor->timerCallback (timerId);
     EXPECT_EQ (a.processor->getLatencySamples(), 3 + 512 + 16 * 512);
+}
+
+TEST (ProcessorTimer, TicksWhileTheHostPreparesOnAnotherThread)
+{
+    // Hosts may prepare on their own thread while the timer runs on the message thread: the
+    // delay cap and the sample rate the timer reads are written by that preparation.
+    const auto configure = [] (PluginProcessor& p, double rate, int block)
+    {
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+    };
+
+    int latency = 0;
+    {
+        LinkRig rig;
+        auto& m = rig.add (48000.0, 512, true, 0, AudioProcessor::wrapperType_AAX);
+        auto& p = *m.processor;
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+        {
+            for (int i = 0; i < 60; ++i)
+                configure (p, i % 2 == 0 ? 44100.0 : 96000.0, i % 3 == 0 ? 1024 : 256);
+            done = true;
+        });
+        for (int ticks = 0; ! done.load() || ticks < 10; ++ticks)
+        {
+            p.timerCallback (timerId);
+            if (ticks % 4 == 0)
+                p.setLinkState (ticks % 8 != 0);
+        }
+        host.join();
+        p.setLinkState (true);
+        p.timerCallback (timerId);
+        latency = p.getLatencySamples();
+    }
+
+    // The last preparation was 96 kHz with 256 samples: the same as preparing once.
+    LinkRig rig;
+    auto& fresh = rig.add (96000.0, 256, true, 0, AudioProcessor::wrapperType_AAX);
+    fresh.processor->timerCallback (timerId);
+    EXPECT_EQ (latency, fresh.processor->getLatencySamples());
+    EXPECT_GT (latency, 3);
 }

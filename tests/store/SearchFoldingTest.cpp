@@ -21,7 +21,9 @@ struct FoldCase
     const char* folded;
 };
 
-// Written out from the letter table and the rules, not from the code's output.
+// Worked out by hand, not from the code's output: accents dropped, ligatures and special Latin
+// letters spelled out, curly quotes, dashes and odd spaces made plain, case lowered; the low-9
+// quote, other symbols, Greek and emoji stay as they are.
 const FoldCase foldCases[] = {
     { "\xc3\x84rger", "arger" },                     // Ärger
     { "Stra\xc3\x9f" "e", "strasse" },               // Straße
@@ -56,7 +58,7 @@ void expectAllFoldCases()
 }
 } // namespace
 
-TEST (SearchFolding, FoldsByTheTableAndTheRules)
+TEST (SearchFolding, FoldsAccentsLigaturesPunctuationAndCase)
 {
     expectAllFoldCases();
 }

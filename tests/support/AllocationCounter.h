@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cstddef>
 
-// Counts heap allocations made on the calling thread while a scope is open.
-// The test binary replaces the global operator new to feed it.
+// Counts heap allocations made on the calling thread while a scope is open: operator new and
+// the C library's malloc, calloc, realloc and aligned forms alike. The test binary replaces
+// those functions; in sanitizer builds the sanitizer's allocator hook feeds the count instead.
 namespace testsupport
 {
 class ScopedAllocationCounter

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ProcessorFixtures.h"
+#include "support/TestClock.h"
 
 #include <cmath>
 #include <optional>
@@ -47,6 +48,15 @@ juce::AudioBuffer<SampleType> makeSine (int channels, int samples, double rate, 
     return buffer;
 }
 
+/** One host block, after which the test clock moves on by the block's duration, as it would
+    in a host playing in real time. */
+template <typename SampleType>
+void processBlockOnTime (PluginProcessor& processor, juce::AudioBuffer<SampleType>& buffer, juce::MidiBuffer& midi)
+{
+    processor.processBlock (buffer, midi);
+    testclock::advanceBySamples (buffer.getNumSamples(), processor.getSampleRate());
+}
+
 /** Runs buffer through the processor in blocks, advancing the play head when there is one. */
 template <typename SampleType>
 void renderInBlocks (PluginProcessor& processor, juce::AudioBuffer<SampleType>& buffer, int blockSize, FakePlayHead* head = nullptr)
@@ -56,7 +66,7 @@ void renderInBlocks (PluginProcessor& processor, juce::AudioBuffer<SampleType>& 
     {
         const int n = juce::jmin (blockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<SampleType> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        processor.processBlock (view, midi);
+        processBlockOnTime (processor, view, midi);
         if (head != nullptr && head->position)
             *head->position += n;
     }
