@@ -290,7 +290,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     forceMatchOff (copy);
     removeChildrenOfType (copy, ids::abSlotsElement);
 
-    const int lag = lookaheadRequirement.load (std::memory_order_relaxed);
+    const int lag = getLookaheadRequirement();
     auto lagEntry = firstChildOfTypeWithId (copy, ids::extraElement, ids::linkLagKey);
     if (lag > savedLinkLagAbove)
     {
@@ -410,21 +410,21 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     removeChildrenOfType (tree, ids::abSlotsElement);
 
     // 7. The smoothed parameters take their new values at once.
-    smootherBank.requestJump();
+    engine.getSmootherBank().requestJump();
     parameters.replaceState (tree);
     grParameterValue.store (-1.0f);
-    smootherBank.requestJump();
+    engine.getSmootherBank().requestJump();
 
     // 8. Key Link switch and lag.
     const auto linkText = readExtra (ids::extraElement, ids::linkStateKey).toString();
     if (linkText == "-1")
     {
-        setExtraValue (linkOn.load (std::memory_order_relaxed), ids::linkStateKey, ids::extraElement);
+        setExtraValue (getLinkState(), ids::linkStateKey, ids::extraElement);
     }
     else
     {
         const bool on = linkText.getIntValue() == 1;
-        linkOn.store (on, std::memory_order_relaxed);
+        storeLinkState (on);
 
         const auto lagEntry = firstChildOfTypeWithId (parameters.state, ids::extraElement, ids::linkLagKey);
         const int storedLag = lagEntry.isValid() ? lagEntry.getProperty (ids::valueAttribute).toString().getIntValue() : defaultStoredLinkLag;
@@ -433,8 +433,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (on)
             lag = computeGroupLookahead (lag);
 
-        lookaheadRequirement.store (lag, std::memory_order_relaxed);
-        latencyRefreshRequested.store (true);
+        storeLookaheadRequirement (lag);
+        engine.getKeyLink().requestLatencyRefresh();
     }
 
     const auto& root = parameters.state;

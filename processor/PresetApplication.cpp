@@ -78,9 +78,9 @@ void PluginProcessor::raiseMatchUnavailable (bool borea, bool quor) noexcept
 {
     // The editor takes the flags and switches that Match off.
     if (borea)
-        meterBank.setMatchUnavailable();
+        getMeterBank().setMatchUnavailable();
     if (quor)
-        readoutMeter.setMatchUnavailable();
+        getReadoutMeter().setMatchUnavailable();
 }
 
 void PluginProcessor::applyPresetValues (const k4748p::ValueRecord& record)
@@ -93,7 +93,7 @@ void PluginProcessor::applyPresetValues (const k4748p::ValueRecord& record)
     // A Match measured against the old settings means nothing after the load.
     raiseMatchUnavailable (isOn (ids::match), isOn (ids::quorMatch));
 
-    smootherBank.requestJump();
+    engine.getSmootherBank().requestJump();
 
     for (const auto& [id, value] : record.values)
     {
@@ -110,7 +110,7 @@ void PluginProcessor::applyPresetValues (const k4748p::ValueRecord& record)
         p->endChangeGesture();
     }
 
-    smootherBank.requestJump();
+    engine.getSmootherBank().requestJump();
 }
 
 void PluginProcessor::applyPresetExtras (const k4748p::ValueRecord& record)
