@@ -142,6 +142,8 @@ private:
     void runPeakLimiter (ChunkContext& cx) noexcept;             // G
     void runStabiliser (ChunkContext& cx) noexcept;              // H
     float stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept;
+    void stepFollower (ChunkContext& cx, int i, int& followerFrom, double stepSeconds) noexcept;
+    void applyStabiliserGain (int N) noexcept;
     void publishReductions (ChunkContext& cx, float e) noexcept;
     void runCeilingAndEngineIn (ChunkContext& cx) noexcept;                                   // I
     void meterEngineOutput (ChunkContext& cx, juce::AudioBuffer<double>& meterView) noexcept; // J

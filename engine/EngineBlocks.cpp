@@ -15,7 +15,7 @@ constexpr double clockMaxLeadMs = 250.0;
 template <typename From, typename To> void convertSamples (const From* in, To* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = (To)in[i];
+        out[i] = (To) in[i];
 }
 } // namespace
 
@@ -123,7 +123,7 @@ void Engine::processBypassed (juce::AudioBuffer<SampleType>& buffer, const HostT
         return;
 
     // A host bypass delays the audio by the reported latency, like the plug-in's own.
-    const int channels = juce::jmin (buffer.getNumChannels(), (int)channelIndexList.size(), delayedDry.getNumChannels());
+    const int channels = juce::jmin (buffer.getNumChannels(), (int) channelIndexList.size(), delayedDry.getNumChannels());
     for (int offset = 0; offset < n; offset += maxChunk)
     {
         const int len = juce::jmin (n - offset, maxChunk);
@@ -152,7 +152,7 @@ void Engine::updateBlockClock (int numSamples, bool offline) noexcept
         clockValid = false;
 
     const double now = platform::highResolutionMillis();
-    const double duration = currentSampleRate > 0.0 ? (double)numSamples * 1000.0 / currentSampleRate : 0.0;
+    const double duration = currentSampleRate > 0.0 ? (double) numSamples * 1000.0 / currentSampleRate : 0.0;
 
     bool gap = false;
     double lead = 0.0;
@@ -236,21 +236,21 @@ void Engine::measureInputLevels (const juce::AudioBuffer<double>& buffer, int nu
     if (numSamples < 1 || channels < 1)
         return;
 
-    const int count = juce::jmin (channels, (int)inputLevelEnvelopes.size(), buffer.getNumChannels());
+    const int count = juce::jmin (channels, (int) inputLevelEnvelopes.size(), buffer.getNumChannels());
     for (int c = 0; c < count; ++c)
     {
-        double env = inputLevelEnvelopes[(size_t)c];
+        double env = inputLevelEnvelopes[(size_t) c];
         const double* x = buffer.getReadPointer (c);
         for (int i = 0; i < numSamples; ++i)
             env += (std::abs (x[i]) - env) * inputLevelCoefficient;
-        inputLevelEnvelopes[(size_t)c] = env;
+        inputLevelEnvelopes[(size_t) c] = env;
     }
 
-    auto toDb = [] (double env) { return env <= 1.0e-12 ? -140.0f : (float)juce::jmax (-150.0, 20.0 * std::log10 (env)); };
+    auto toDb = [] (double env) { return env <= 1.0e-12 ? -140.0f : (float) juce::jmax (-150.0, 20.0 * std::log10 (env)); };
 
     if (count > 0)
     {
         published.inputLevelLeft.store (toDb (inputLevelEnvelopes[0]), std::memory_order_relaxed);
-        published.inputLevelRight.store (toDb (inputLevelEnvelopes[(size_t)(count > 1 ? 1 : 0)]), std::memory_order_relaxed);
+        published.inputLevelRight.store (toDb (inputLevelEnvelopes[(size_t) (count > 1 ? 1 : 0)]), std::memory_order_relaxed);
     }
 }

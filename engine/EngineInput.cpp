@@ -180,10 +180,10 @@ void Engine::applySnapshot (ChunkContext& cx) noexcept
     k48MatchRamp.setCurrentAndTarget (
         params.isQuorMatchOn() ? levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb())) : 1.0f);
 
-    currentFlavor = juce::jlimit (0, 2, (int)std::lround (params.flavor));
+    currentFlavor = juce::jlimit (0, 2, (int) std::lround (params.flavor));
     clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive, params), currentFlavor);
     clipper.snapDrive();
-    driveRamp.setCurrentAndTarget ((float)clipper.currentDriveGain());
+    driveRamp.setCurrentAndTarget ((float) clipper.currentDriveGain());
 
     const bool k47On = params.isK47On();
     const bool k48On = params.isK48On();
@@ -216,13 +216,13 @@ bool Engine::runDryPath (ChunkContext& cx) noexcept
         cx.hold = juce::jmin (n, link.relinkHold);
         link.relinkHold -= cx.hold;
     }
-    cx.outputTransition = bypassWet != (double)cx.bypassTarget || cx.bypassTarget < 1.0f;
+    cx.outputTransition = bypassWet != (double) cx.bypassTarget || cx.bypassTarget < 1.0f;
 
-    if ((int)channelIndexList.size() != juce::jmax (1, cx.inputChannels))
+    if ((int) channelIndexList.size() != juce::jmax (1, cx.inputChannels))
     {
-        channelIndexList.resize ((size_t)juce::jmax (1, cx.inputChannels));
+        channelIndexList.resize ((size_t) juce::jmax (1, cx.inputChannels));
         for (size_t i = 0; i < channelIndexList.size(); ++i)
-            channelIndexList[i] = (int)i;
+            channelIndexList[i] = (int) i;
     }
 
     dryDelay.write (chunk, channelIndexList, n);
@@ -280,9 +280,9 @@ void Engine::rampEngineInAndGain (ChunkContext& cx) noexcept
     {
         const auto& slot = smootherBank.getSlot (ParamSmootherBank::gain);
         for (int i = 0; i < n; ++i)
-            cx.smoothedGain[(size_t)i] = (float)slot.values[(size_t)i];
+            cx.smoothedGain[(size_t) i] = (float) slot.values[(size_t) i];
         cx.perSampleGain = cx.smoothedGain.data();
-        cx.gainBefore = (float)slot.previousOutput;
+        cx.gainBefore = (float) slot.previousOutput;
         gainRamp.jumpTo (levelmath::dbToGain (smootherBank.currentValue (ParamSmootherBank::gain)));
     }
     else
@@ -315,16 +315,16 @@ void Engine::applyGainToLfe (ChunkContext& cx) noexcept
             const double g1 = 1.0 + (currentGain - 1.0) * cx.m1;
             if (cx.ramping)
                 for (int i = 0; i < n; ++i)
-                    x[i] *= g0 + (g1 - g0) * (double)i / (double)n;
+                    x[i] *= g0 + (g1 - g0) * (double) i / (double) n;
             else
                 juce::FloatVectorOperations::multiply (x, currentGain, n);
         }
         else
         {
             double m = cx.m0;
-            const double dm = (double)(cx.m1 - cx.m0) / n;
+            const double dm = (double) (cx.m1 - cx.m0) / n;
             for (int i = 0; i < n; ++i, m += dm)
-                x[i] *= ((double)cx.perSampleGain[i] - 1.0) * m + 1.0;
+                x[i] *= ((double) cx.perSampleGain[i] - 1.0) * m + 1.0;
         }
     }
 }

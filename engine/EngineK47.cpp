@@ -24,7 +24,7 @@ juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
 
 int floorMod256 (juce::int64 b) noexcept
 {
-    return (int)(((b % 256) + 256) % 256);
+    return (int) (((b % 256) + 256) % 256);
 }
 } // namespace
 
@@ -36,8 +36,8 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
     const int upChannels = up.getNumChannels();
     cx.ceiling = slotValue (ParamSmootherBank::ceiling, cx.params);
 
-    if ((int)detectorPeakBuffer.size() < N)
-        detectorPeakBuffer.resize ((size_t)N); // only when a chunk exceeds the prepared size
+    if ((int) detectorPeakBuffer.size() < N)
+        detectorPeakBuffer.resize ((size_t) N); // only when a chunk exceeds the prepared size
     std::fill_n (detectorPeakBuffer.begin(), N, 0.0);
     for (int c : roleMap.nonLfeChannels)
     {
@@ -45,11 +45,11 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
             continue;
         const double* y = up.getReadPointer (c);
         for (int i = 0; i < N; ++i)
-            detectorPeakBuffer[(size_t)i] = juce::jmax (detectorPeakBuffer[(size_t)i], std::abs (y[i]));
+            detectorPeakBuffer[(size_t) i] = juce::jmax (detectorPeakBuffer[(size_t) i], std::abs (y[i]));
     }
 
     peakDetector.setParameters (slotValue (ParamSmootherBank::grip, cx.params) / 100.0f, cx.ceiling);
-    cx.grOut = (int)grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
+    cx.grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
     peakDetector.process (up, N, cx.grOut);
 
     // Key Link: the limited signal waits out the link delay, so the group's decision arrives first.
@@ -85,13 +85,13 @@ void Engine::runStabiliser (ChunkContext& cx) noexcept
         slopeDetector.clearBlockMean();
     blockAccumulatorExpected = timelineValid ? timelinePosition + n : std::numeric_limits<juce::int64>::min();
 
-    if ((int)stabiliserDb.size() < N)
+    if ((int) stabiliserDb.size() < N)
     {
         // Only when a chunk exceeds the prepared size.
-        stabiliserDb.resize ((size_t)N);
-        stabiliserGain.resize ((size_t)N);
-        slopeWeighted.resize ((size_t)N);
-        slopeLong.resize ((size_t)N);
+        stabiliserDb.resize ((size_t) N);
+        stabiliserGain.resize ((size_t) N);
+        slopeWeighted.resize ((size_t) N);
+        slopeLong.resize ((size_t) N);
     }
     slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
 
@@ -114,11 +114,10 @@ void Engine::runStabiliser (ChunkContext& cx) noexcept
 // H. One pass over the chunk at 8x: the follower steps, the applied reduction per sample; returns the last.
 float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
 {
-    auto& up = oversampler.getOversampledBuffer();
     const int N = Oversampler::factor * cx.n;
-    const double stepSeconds = (double)stepLength8x / (Oversampler::factor * currentSampleRate);
-    const float fadeStep = (float)(1.0 / (currentSampleRate * grFadeSeconds * Oversampler::factor));
-    const float ceiling = cx.ceiling, foresight = cx.foresight, limiterPeak = cx.limiterPeak;
+    const double stepSeconds = (double) stepLength8x / (Oversampler::factor * currentSampleRate);
+    const float fadeStep = (float) (1.0 / (currentSampleRate * grFadeSeconds * Oversampler::factor));
+    const float foresight = cx.foresight, limiterPeak = cx.limiterPeak;
     const float* grOut = cx.grOut;
     const bool pooled = cx.link.pooled, delayed = cx.linkDelay > 0;
     const float groupStart = cx.link.groupStart, groupEnd = cx.link.groupEnd;
@@ -130,7 +129,7 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
     KeyLinkClient::GroupCursor group;
     if (delayed && pooled)
         group = link.beginGroupRead (timelinePosition, cx.link, N, stepLength8x);
-    const float groupSpan = N < 2 ? 1.0f : (float)(N - 1);
+    const float groupSpan = N < 2 ? 1.0f : (float) (N - 1);
 
     float e = stepGr;
     bool anyReduction = false;
@@ -138,45 +137,25 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
     {
         if (i == nextBoundary)
         {
-            foresightRing[(size_t)floorMod256 (blockIndex)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            foresightRing[(size_t) floorMod256 (blockIndex)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
             ++blockIndex;
             nextBoundary += foresightBlock * Oversampler::factor;
         }
 
-        slopeDetector.accumulate (slopeWeighted[(size_t)i]);
+        slopeDetector.accumulate (slopeWeighted[(size_t) i]);
         stepDetectorMax = juce::jmax (stepDetectorMax, grOut != nullptr ? grOut[i] : limiterPeak);
 
         if (stepCounter >= stepLength8x)
-        {
-            stepCounter = 0;
-            const int s = i / Oversampler::factor + 1;
-            loudnessFollower.process (cx.chunk, followerFrom, s - followerFrom);
-            followerFrom = s;
-            loudnessFollower.adaptTau ((float)slopeLong[(size_t)i], foresight);
-            const float loud = loudnessFollower.loudnessLufs();
-            const float fast = loudnessFollower.fastLevelDb();
-            const float fastGr = stepDetectorMax;
-            stepDetectorMax = 0.0f;
-            const float transient = juce::jmin (slopeDetector.takeStepMean (foresight), maxTransient);
+            stepFollower (cx, i, followerFrom, stepSeconds);
 
-            float target = 0.0f;
-            if (fast >= silenceDb)
-            {
-                const float drift = driftGenerator.next (0.0f, stepSeconds);
-                target = juce::jmax (0.0f, juce::jmax (0.0f, loud + stabiliserHeadroomDb - ceiling) + drift + transient);
-            }
-            previousStepGr = stepGr;
-            stepGr = sustainFollower.step (fastGr, target);
-        }
-
-        const float own = previousStepGr + ((float)stepCounter / (float)stepLength8x) * (stepGr - previousStepGr);
-        e = pooled ? groupStart + (groupEnd - groupStart) * (N < 2 ? 1.0f : (float)i / groupSpan) : own;
+        const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
+        e = pooled ? groupStart + (groupEnd - groupStart) * (N < 2 ? 1.0f : (float) i / groupSpan) : own;
         if (delayed)
         {
             e = link.delayOwnGainReduction (own, i);
             if (pooled)
             {
-                e = group.a + ((float)group.offset / (float)stepLength8x) * (group.b - group.a);
+                e = group.a + ((float) group.offset / (float) stepLength8x) * (group.b - group.a);
                 if (++group.offset >= stepLength8x)
                 {
                     group.a = group.b;
@@ -193,23 +172,53 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
         }
 
         // Applied after the loop, converted in one pass.
-        stabiliserDb[(size_t)i] = e > grApplyThreshold ? -(double)e : 0.0;
+        stabiliserDb[(size_t) i] = e > grApplyThreshold ? -(double) e : 0.0;
         anyReduction = anyReduction || e > grApplyThreshold;
 
         ++stepCounter;
     }
 
     if (anyReduction)
-    {
-        fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
-        for (int i = 0; i < N; ++i)
-            if (stabiliserDb[(size_t)i] <= levelmath::muteDb)
-                stabiliserGain[(size_t)i] = 0.0;
-        for (int c : roleMap.nonLfeChannels)
-            if (c < up.getNumChannels())
-                juce::FloatVectorOperations::multiply (up.getWritePointer (c), stabiliserGain.data(), N);
-    }
+        applyStabiliserGain (N);
     return e;
+}
+
+// H. One 1 ms step of the own follower: the loudness so far, the transient and the drift set its target.
+void Engine::stepFollower (ChunkContext& cx, int i, int& followerFrom, double stepSeconds) noexcept
+{
+    const float foresight = cx.foresight;
+    stepCounter = 0;
+    const int s = i / Oversampler::factor + 1;
+    loudnessFollower.process (cx.chunk, followerFrom, s - followerFrom);
+    followerFrom = s;
+    loudnessFollower.adaptTau ((float) slopeLong[(size_t) i], foresight);
+    const float loud = loudnessFollower.loudnessLufs();
+    const float fast = loudnessFollower.fastLevelDb();
+    const float fastGr = stepDetectorMax;
+    stepDetectorMax = 0.0f;
+    const float transient = juce::jmin (slopeDetector.takeStepMean (foresight), maxTransient);
+
+    float target = 0.0f;
+    if (fast >= silenceDb)
+    {
+        const float drift = driftGenerator.next (0.0f, stepSeconds);
+        target = juce::jmax (0.0f, juce::jmax (0.0f, loud + stabiliserHeadroomDb - cx.ceiling) + drift + transient);
+    }
+    previousStepGr = stepGr;
+    stepGr = sustainFollower.step (fastGr, target);
+}
+
+// H. The per-sample reductions become gains in one pass, on every channel but the LFE.
+void Engine::applyStabiliserGain (int N) noexcept
+{
+    auto& up = oversampler.getOversampledBuffer();
+    fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+    for (int i = 0; i < N; ++i)
+        if (stabiliserDb[(size_t) i] <= levelmath::muteDb)
+            stabiliserGain[(size_t) i] = 0.0;
+    for (int c : roleMap.nonLfeChannels)
+        if (c < up.getNumChannels())
+            juce::FloatVectorOperations::multiply (up.getWritePointer (c), stabiliserGain.data(), N);
 }
 
 // H. The reductions the editor, the host and the limiter light see.

@@ -13,7 +13,7 @@ void expandTo8x (const std::array<double, ParamSmootherBank::maxPiece>& values, 
 {
     for (int j = 0; j < n; ++j)
     {
-        const double v = values[(size_t)j];
+        const double v = values[(size_t) j];
         for (int k = 1; k <= Oversampler::factor; ++k)
             out[j * Oversampler::factor + k - 1] = previous + (v - previous) * k / Oversampler::factor;
         previous = v;
@@ -29,7 +29,7 @@ void Engine::meterEngineOutput (ChunkContext& cx, juce::AudioBuffer<double>& met
     const int N = Oversampler::factor * n;
     cx.smoothing = smootherBank.isPrepared() && n <= ParamSmootherBank::maxPiece;
 
-    const int flavour = juce::jlimit (0, 2, (int)std::lround (cx.params.flavor));
+    const int flavour = juce::jlimit (0, 2, (int) std::lround (cx.params.flavor));
     if (k48Switch.getValue() <= 0.0f)
         currentFlavor = flavour;
     const bool k48Target = cx.params.isK48On() && currentFlavor == flavour;
@@ -112,7 +112,7 @@ void Engine::meterLevelIntoK48 (ChunkContext& cx, juce::AudioBuffer<double>& met
                     continue;
                 double* x = meterView.getWritePointer (c);
                 for (int i = 0; i < n; ++i)
-                    x[i] *= start + (end - start) * (double)i / (double)n;
+                    x[i] *= start + (end - start) * (double) i / (double) n;
             }
         }
     }
@@ -146,7 +146,7 @@ void Engine::applyTrimAndMatch8x (ChunkContext& cx) noexcept
     if (trimGains != nullptr || k47TrimRamp8x.isRamping() || k47MatchRamp8x.isRamping())
     {
         double m = cx.m0;
-        const double dm = (double)(cx.m1 - cx.m0) / N;
+        const double dm = (double) (cx.m1 - cx.m0) / N;
         for (int i = 0; i < N; ++i, m += dm)
         {
             const double t = trimGains != nullptr ? trimGains[i] : k47TrimRamp8x.next();
@@ -164,7 +164,7 @@ void Engine::applyTrimAndMatch8x (ChunkContext& cx) noexcept
         {
             double* y = up.getWritePointer (c);
             for (int i = 0; i < N; ++i)
-                y[i] *= g0 + (g1 - g0) * (double)i / (double)N;
+                y[i] *= g0 + (g1 - g0) * (double) i / (double) N;
         }
     }
 }

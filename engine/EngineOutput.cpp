@@ -25,15 +25,15 @@ void Engine::shapeBaseRateOutput (ChunkContext& cx, bool lfeProcessed) noexcept
     const int inputChannels = cx.inputChannels;
     if (lfeProcessed)
     {
-        for (size_t k = 0; k < roleMap.lfeChannels.size() && (int)k < lfeCopy.getNumChannels(); ++k)
+        for (size_t k = 0; k < roleMap.lfeChannels.size() && (int) k < lfeCopy.getNumChannels(); ++k)
         {
             const int c = roleMap.lfeChannels[k];
             if (c >= inputChannels)
                 continue;
             if (chunk.hasBeenCleared())
-                lfeCopy.clear ((int)k, 0, n);
+                lfeCopy.clear ((int) k, 0, n);
             else
-                std::copy_n (chunk.getReadPointer (c), n, lfeCopy.getWritePointer ((int)k));
+                std::copy_n (chunk.getReadPointer (c), n, lfeCopy.getWritePointer ((int) k));
         }
     }
 
@@ -65,7 +65,7 @@ void Engine::shapeBaseRateOutput (ChunkContext& cx, bool lfeProcessed) noexcept
         {
             double* x = chunk.getWritePointer (c);
             for (int i = 0; i < n; ++i)
-                x[i] *= slot.values[(size_t)i];
+                x[i] *= slot.values[(size_t) i];
         }
         k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-smootherBank.currentValue (ParamSmootherBank::k48Trim)));
     }
@@ -99,14 +99,14 @@ void Engine::shapeBaseRateOutput (ChunkContext& cx, bool lfeProcessed) noexcept
 void Engine::mixLfeBack (ChunkContext& cx) noexcept
 {
     const int n = cx.n;
-    const double dm = (double)(cx.m1 - cx.m0) / n;
-    for (size_t k = 0; k < roleMap.lfeChannels.size() && (int)k < lfeCopy.getNumChannels(); ++k)
+    const double dm = (double) (cx.m1 - cx.m0) / n;
+    for (size_t k = 0; k < roleMap.lfeChannels.size() && (int) k < lfeCopy.getNumChannels(); ++k)
     {
         const int c = roleMap.lfeChannels[k];
         if (c >= cx.inputChannels)
             continue;
         double* x = cx.chunk.getWritePointer (c);
-        const double* copy = lfeCopy.getReadPointer ((int)k);
+        const double* copy = lfeCopy.getReadPointer ((int) k);
         double m = cx.m0;
         for (int i = 0; i < n; ++i, m += dm)
             x[i] = juce::jlimit (-outputSafetyLimit, outputSafetyLimit, x[i] + (copy[i] - x[i]) * m);
@@ -125,9 +125,9 @@ void Engine::applyLfeTrimAndDrive (
     const double driveGain = clipper.currentDriveGain();
     const bool driveSmoothed = cx.smoothing && smootherBank.getSlot (ParamSmootherBank::drive).moving;
     if (driveSmoothed)
-        driveRamp.setCurrentAndTarget ((float)driveGain);
+        driveRamp.setCurrentAndTarget ((float) driveGain);
     else
-        driveRamp.setTarget ((float)driveGain);
+        driveRamp.setTarget ((float) driveGain);
 
     const bool steady = ! k48TrimMoves && ! driveSmoothed && trimStart == trimTarget && ! driveRamp.isRamping();
     const double fixed = minToUnity (trimStart * driveRamp.getCurrent());
@@ -139,19 +139,19 @@ void Engine::applyLfeTrimAndDrive (
     const auto& driveSlot = smootherBank.getSlot (ParamSmootherBank::drive);
     double t = trimStart;
     double mix = cx.p0;
-    const double dmix = (double)(cx.p1 - cx.p0) / n;
+    const double dmix = (double) (cx.p1 - cx.p0) / n;
     for (int i = 0; i < n; ++i, mix += dmix)
     {
         double gk = fixed;
         if (! steady)
         {
             if (k48TrimMoves)
-                t = trimSlot.values[(size_t)i];
+                t = trimSlot.values[(size_t) i];
             else if (t < trimTarget)
                 t = juce::jmin (trimTarget, t + replayStep);
             else if (t > trimTarget)
                 t = juce::jmax (trimTarget, t - replayStep);
-            const double d = driveSmoothed ? driveSlot.values[(size_t)i] : driveRamp.next();
+            const double d = driveSmoothed ? driveSlot.values[(size_t) i] : driveRamp.next();
             gk = minToUnity (t * d);
         }
         const double g = mix >= 1.0 ? gk : (gk - 1.0) * mix + 1.0;
@@ -178,7 +178,7 @@ void Engine::applyK48Match (ChunkContext& cx) noexcept
         return;
 
     double mix = cx.p0;
-    const double dmix = (double)(cx.p1 - cx.p0) / n;
+    const double dmix = (double) (cx.p1 - cx.p0) / n;
     for (int i = 0; i < n; ++i, mix += dmix)
     {
         const double g = (k48MatchRamp.next() - 1.0) * mix + 1.0;
@@ -210,7 +210,7 @@ void Engine::mixBypassAndSettle (ChunkContext& cx) noexcept
 
             double f = 1.0;
             if (settleActive)
-                f = juce::jlimit (0.0, 1.0, (double)(settleElapsed + i - settleLatency) / (double)settleRamp);
+                f = juce::jlimit (0.0, 1.0, (double) (settleElapsed + i - settleLatency) / (double) settleRamp);
             const double a = settleActive && ! settleWholeOutput ? f : 1.0;
             const double b = settleActive && settleWholeOutput ? f : 1.0;
 

@@ -77,12 +77,12 @@ void Engine::prepareLayout (const EngineSetup& setup)
 void Engine::prepareK47 (double fs, const ParameterSnapshot& params)
 {
     const double fs8 = fs * Oversampler::factor;
-    const int stepLength = juce::jmax (1, (int)std::lround (fs / followerStepsPerSecond));
+    const int stepLength = juce::jmax (1, (int) std::lround (fs / followerStepsPerSecond));
     peakDetector.prepare (fs8, roleMap.numNonLfe, roleMap.nonLfeChannels);
     sustainFollower.prepare (fs, followerStepsPerSecond);
     slopeDetector.prepare (fs8);
     loudnessFollower.prepare (fs, roleMap.nonLfeChannels);
-    loudnessFollower.setStepSeconds ((double)stepLength / fs);
+    loudnessFollower.setStepSeconds ((double) stepLength / fs);
     driftGenerator.setEnergy (params.energy / 100.0f);
     driftGenerator.reset();
     ceilingLimiter.prepare();
@@ -94,7 +94,7 @@ void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSna
 {
     const double fs8 = fs * Oversampler::factor;
     clipper.prepare (fs8, roleMap.nonLfeChannels);
-    clipper.setDriveAndFlavor (params.drive, (int)std::lround (params.flavor));
+    clipper.setDriveAndFlavor (params.drive, (int) std::lround (params.flavor));
     readoutMeter.prepare (fs, meterChannels);
 
     const int oversamplerLatency = oversampler.getLatencySamples();
@@ -103,9 +103,9 @@ void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSna
     wetDelay.prepare (oversamplerLatency + applied, oversamplerLatency + cap, ch, maxBlock);
     dryDelay.prepare (oversamplerLatency + applied, oversamplerLatency + cap, ch, maxBlock);
 
-    lfeCopy.setSize (juce::jmax (1, (int)roleMap.lfeChannels.size()), maxChunk);
+    lfeCopy.setSize (juce::jmax (1, (int) roleMap.lfeChannels.size()), maxChunk);
 
-    gainRamp.prepare ((int)std::lround (fs * (double)0.02f), maxBlock, levelmath::dbToGain (params.gain));
+    gainRamp.prepare ((int) std::lround (fs * (double) 0.02f), maxBlock, levelmath::dbToGain (params.gain));
     k47TrimRamp8x.prepare (fs8 * rampSeconds, 1.0);
     k47MatchRamp8x.prepare (fs8 * rampSeconds, 1.0);
     k48TrimRamp.prepare (fs * rampSeconds, 1.0);
@@ -114,9 +114,9 @@ void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSna
     bypassStep = 1.0 / (fs * bypassSeconds);
     snapshotPending = true;
 
-    channelIndexList.resize ((size_t)ch);
+    channelIndexList.resize ((size_t) ch);
     for (int i = 0; i < ch; ++i)
-        channelIndexList[(size_t)i] = i;
+        channelIndexList[(size_t) i] = i;
 
     k47Switch.prepare (fs, params.isK47On());
     k48Switch.prepare (fs, params.isK48On());
@@ -133,17 +133,17 @@ void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSna
     meteringStream.prepare (fs, maxBlock, ch);
     meteringStream.reset();
 
-    const auto N = (size_t)(Oversampler::factor * maxBlock);
+    const auto N = (size_t) (Oversampler::factor * maxBlock);
     detectorPeakBuffer.assign (N, 0.0);
     grOutBuffer.assign (N, 0.0f);
     stabiliserDb.assign (N, 0.0);
     stabiliserGain.assign (N, 1.0);
     slopeWeighted.assign (N, 0.0);
     slopeLong.assign (N, 0.0);
-    inputLevelEnvelopes.assign ((size_t)ch, 0.0);
+    inputLevelEnvelopes.assign ((size_t) ch, 0.0);
     inputLevelCoefficient = 1.0 - std::exp (-1.0 / (fs * inputLevelSeconds));
 
-    limiterHoldLength = (int)std::lround (fs * limiterHoldSeconds);
+    limiterHoldLength = (int) std::lround (fs * limiterHoldSeconds);
     limiterHoldCount = 0;
     limiterActiveFlag = false;
     published.limiterActive.store (false);
@@ -219,7 +219,7 @@ void Engine::armOutputSettle (bool wholeOutput) noexcept
     settleActive = true;
     settleLatency = juce::jmax (0, link.getReportedLatency());
     const double r = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
-    settleRamp = juce::jmax (1, (int)std::lround (r * settleRampSeconds));
+    settleRamp = juce::jmax (1, (int) std::lround (r * settleRampSeconds));
 }
 
 float Engine::slotValue (int slot, const ParameterSnapshot& params) const noexcept

@@ -189,14 +189,14 @@ void KeyLinkClient::prepare (double fs, int maxBlock, int upChannelCount, bool o
 
     lookAheadRing.prepare (upChannels, ringLength);
     engineInDryRing.prepare (upChannels, ringLength);
-    grDelayRing.assign ((size_t)ringLength, 0.0f);
-    detectorPeakRing.assign ((size_t)(b + linkDelayHeadroom), 0.0f);
+    grDelayRing.assign ((size_t) ringLength, 0.0f);
+    detectorPeakRing.assign ((size_t) (b + linkDelayHeadroom), 0.0f);
 
     groupFollower.prepare (fs, followerStepsPerSecond);
     const int stepLength = juce::jmax (1, groupFollower.stepLengthSamples());
     const int wanted = (4 * b + groupRingBase) / stepLength + groupRingSpare;
     size_t ringSize = 1;
-    while ((int)ringSize < wanted)
+    while ((int) ringSize < wanted)
         ringSize <<= 1;
     groupGainRing.assign (ringSize, 0.0f);
 
@@ -205,7 +205,7 @@ void KeyLinkClient::prepare (double fs, int maxBlock, int upChannelCount, bool o
     blockSizeShared.store (b, relaxed);
     groupLoudness.prepare();
     // As many finished 100 ms blocks as one host block can bring.
-    const size_t finished = (size_t)(b / juce::jmax (1, (int)std::lround (fs * 0.1)) + 2);
+    const size_t finished = (size_t) (b / juce::jmax (1, (int) std::lround (fs * 0.1)) + 2);
     linkBlockIndices.assign (finished, -1);
     linkBlockPowers.assign (finished, 0.0);
 
@@ -332,7 +332,7 @@ KeyLinkClient::DelayUpdate KeyLinkClient::updateLinkDelay() noexcept
         appliedLinkDelay = L;
         published.appliedLinkDelayShown.store (L, relaxed);
         linkClock.delay = Oversampler::factor * L;
-        joinSettle = (int)sampleRate;
+        joinSettle = (int) sampleRate;
         update.changed = true;
     }
 
@@ -343,21 +343,21 @@ KeyLinkClient::DelayUpdate KeyLinkClient::updateLinkDelay() noexcept
 float KeyLinkClient::delayOwnGainReduction (float own, int j) noexcept
 {
     // Called once per oversampled sample, in order, with j the index within the chunk.
-    const int length = (int)grDelayRing.size();
+    const int length = (int) grDelayRing.size();
     const int w = (linkClock.writePosition + j) % length;
     int rp = w - linkClock.delay;
     if (rp < 0)
         rp += length;
-    const float out = grDelayRing[(size_t)rp];
-    grDelayRing[(size_t)w] = own;
-    return j < (juce::int64)linkClock.delay - linkClock.restartCount ? 0.0f : out;
+    const float out = grDelayRing[(size_t) rp];
+    grDelayRing[(size_t) w] = own;
+    return j < (juce::int64) linkClock.delay - linkClock.restartCount ? 0.0f : out;
 }
 
 float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, int n) noexcept
 {
-    const int length = (int)detectorPeakRing.size();
+    const int length = (int) detectorPeakRing.size();
     const int L = appliedLinkDelay;
-    const int skip = (int)juce::jlimit<juce::int64> (0, n, (juce::int64)L - linkClock.restartCount / Oversampler::factor);
+    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / Oversampler::factor);
     float largest = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -371,8 +371,8 @@ float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, 
         int rp = peakRingPos - L;
         if (rp < 0)
             rp += length;
-        const float leaving = detectorPeakRing[(size_t)rp];
-        detectorPeakRing[(size_t)peakRingPos] = peak;
+        const float leaving = detectorPeakRing[(size_t) rp];
+        detectorPeakRing[(size_t) peakRingPos] = peak;
         if (++peakRingPos == length)
             peakRingPos = 0;
         if (i >= skip)
@@ -388,12 +388,12 @@ void KeyLinkClient::advanceLinkRings (int N) noexcept
 
 void KeyLinkClient::takeMeterFeed (const LoudnessMeter& meters) noexcept
 {
-    const int count = juce::jmin (meters.getFinishedBlockCount(), (int)linkBlockIndices.size());
+    const int count = juce::jmin (meters.getFinishedBlockCount(), (int) linkBlockIndices.size());
     for (int k = 0; k < count; ++k)
     {
         const auto block = meters.getFinishedBlock (k);
-        linkBlockIndices[(size_t)k] = block.index;
-        linkBlockPowers[(size_t)k] = block.meanPower;
+        linkBlockIndices[(size_t) k] = block.index;
+        linkBlockPowers[(size_t) k] = block.meanPower;
     }
     linkMeterFeed.blockIndices = linkBlockIndices.data();
     linkMeterFeed.blockPowers = linkBlockPowers.data();

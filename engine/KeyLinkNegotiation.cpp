@@ -68,13 +68,13 @@ int KeyLinkClient::negotiateLookahead (juce::int64 p, int n, double fs) noexcept
     {
         if (! offline)
             lookaheadRequirement.store (result, relaxed);
-        lookaheadHoldUntil = p + (juce::int64)fs;
+        lookaheadHoldUntil = p + (juce::int64) fs;
         for (auto& peer : peers)
             peer.pendingBlock = noPosition;
         if (result > e && (joinCompleted || joinState))
         {
             groupSynced = false;
-            waitUntil = p + (juce::int64)fs;
+            waitUntil = p + (juce::int64) fs;
             joinState = false;
             resyncRequested = true;
         }
@@ -89,7 +89,7 @@ int KeyLinkClient::scanPeers (juce::int64 p, int n, double fs, bool offline, int
     {
         if (i == linkSlot)
             continue;
-        auto& peer = peers[(size_t)i];
+        auto& peer = peers[(size_t) i];
         const auto& s = linkBus->slot (i);
         const auto end = s.timelineEnd.load (relaxed);
         if (s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs ||
@@ -143,7 +143,7 @@ void KeyLinkClient::detectJoiners (
     {
         if (i == linkSlot)
             continue;
-        auto& peer = peers[(size_t)i];
+        auto& peer = peers[(size_t) i];
         if (peer.pendingBlock != noPosition)
         {
             pending = true;
@@ -151,7 +151,7 @@ void KeyLinkClient::detectJoiners (
         }
         const auto& s = linkBus->slot (i);
         const auto end = s.timelineEnd.load (relaxed);
-        if ((summary.memberMask & ((std::uint64_t)1 << i)) != 0 || s.claimed.load (relaxed) == 0 ||
+        if ((summary.memberMask & ((std::uint64_t) 1 << i)) != 0 || s.claimed.load (relaxed) == 0 ||
             s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs || joinSettle > 0 ||
             s.appliedDelay.load (relaxed) != appliedLinkDelay || end == InstanceLinkBus::none)
             continue;
@@ -160,7 +160,7 @@ void KeyLinkClient::detectJoiners (
         if (lag > h && lag <= maxJoinLag)
         {
             peer.pendingBlock = decided;
-            peer.pendingLag = (int)lag;
+            peer.pendingLag = (int) lag;
             peer.pendingDiscontinuities = s.discontinuities.load (relaxed);
             pending = true;
         }
@@ -199,10 +199,10 @@ void KeyLinkClient::computeGroupBlock (const LinkGroupSummary& s, juce::int64 a,
         {
             // The phase is timeline time, so every member drifts alike.
             const double e = juce::jlimit (0.0f, 1.0f, s.avgEnergy);
-            const double phase = juce::MathConstants<double>::twoPi * (double)pos / fs;
+            const double phase = juce::MathConstants<double>::twoPi * (double) pos / fs;
             const double drift = (std::sin (0.17 * phase) + std::sin (0.11 * phase) + std::sin (0.23 * phase)) / 3.0 *
                                  (0.3 * e / 0.3 * (0.45 * e + 0.05));
-            target = juce::jmax (0.0f, (float)(drift + excess) + s.maxForesight);
+            target = juce::jmax (0.0f, (float) (drift + excess) + s.maxForesight);
         }
         groupGr = groupFollower.step (s.maxLimiterPeak, target);
 
@@ -213,12 +213,12 @@ void KeyLinkClient::computeGroupBlock (const LinkGroupSummary& s, juce::int64 a,
 
 void KeyLinkClient::storeGroupStep (juce::int64 step) noexcept
 {
-    const auto size = (juce::int64)groupGainRing.size();
+    const auto size = (juce::int64) groupGainRing.size();
     if (groupRingLast == noPosition || step != groupRingLast + 1)
         groupRingFirst = step;
     groupRingLast = step;
     if (size > 0)
-        groupGainRing[(size_t)(((step % size) + size) % size)] = groupGr;
+        groupGainRing[(size_t) (((step % size) + size) % size)] = groupGr;
 }
 
 void KeyLinkClient::holdGroupBlock (juce::int64 a) noexcept
@@ -233,11 +233,11 @@ void KeyLinkClient::holdGroupBlock (juce::int64 a) noexcept
 
 float KeyLinkClient::groupGainAt (juce::int64 k) const noexcept
 {
-    const auto size = (juce::int64)groupGainRing.size();
+    const auto size = (juce::int64) groupGainRing.size();
     if (groupRingLast == noPosition || size == 0)
         return groupGr;
     k = juce::jlimit (juce::jmax (groupRingFirst, groupRingLast - size + 1), groupRingLast, k);
-    return groupGainRing[(size_t)(((k % size) + size) % size)];
+    return groupGainRing[(size_t) (((k % size) + size) % size)];
 }
 
 //==============================================================================
@@ -256,7 +256,7 @@ void KeyLinkClient::poolGroupLoudness (const LinkGroupSummary& summary, juce::in
     timing.blockSize = blockSizeShared.load (relaxed);
     timing.appliedLinkDelay = appliedLinkDelay;
     timing.chunkStart = previousChunkStart;
-    timing.chunkLength = (int)(previousChunkEnd - previousChunkStart);
+    timing.chunkLength = (int) (previousChunkEnd - previousChunkStart);
     if (groupLoudness.pool (*linkBus, sampleRate, summary, a, timing))
         state.resetMeters = true;
     published.groupMaxShown.store (groupLoudness.maxLevel(), relaxed);

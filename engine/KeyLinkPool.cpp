@@ -87,7 +87,7 @@ int KeyLinkClient::poolActive (const ChunkFacts& facts, LinkChunkState& state) n
 
     for (int i = 0; i < linkMeterFeed.numBlocks; ++i)
         if (linkMeterFeed.blockIndices[i] >= 0)
-            linkBus->writeLoudness (linkSlot, linkMeterFeed.blockIndices[i], (float)linkMeterFeed.blockPowers[i]);
+            linkBus->writeLoudness (linkSlot, linkMeterFeed.blockIndices[i], (float) linkMeterFeed.blockPowers[i]);
 
     const bool waiting = ! groupSynced && ! summary.leaderFound && waitUntil != noPosition && p < waitUntil;
     if (summary.count < 2 || ! summary.selfIncluded || waiting)
@@ -268,11 +268,11 @@ void KeyLinkClient::publishBlocks (const ChunkFacts& facts, const BlockFacts& bl
     const int n = facts.numSamples;
     bool first = true;
     // Blocks before the timeline's start are never published.
-    for (auto b = juce::jmax ((juce::int64)0, ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
+    for (auto b = juce::jmax ((juce::int64) 0, ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
     {
         own.sampleRate.store (sampleRate, relaxed);
         own.chunkLength.store (n, relaxed);
-        payload.foresight = juce::jmin (maxForesightDb, block.foresightRing[(size_t)InstanceLinkBus::recordIndex (b)]);
+        payload.foresight = juce::jmin (maxForesightDb, block.foresightRing[(size_t) InstanceLinkBus::recordIndex (b)]);
         payload.meterReset = first && state.meterReset;
         first = false;
         linkBus->writeRecord (linkSlot, b, payload);

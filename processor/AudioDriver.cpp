@@ -12,7 +12,7 @@ constexpr float grReportCapDb = 35.0f;
 template <typename From, typename To> void convertSamples (const From* in, To* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        out[i] = (To)in[i];
+        out[i] = (To) in[i];
 }
 } // namespace
 
@@ -24,7 +24,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const int maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     grParameter = wrapperName.equalsIgnoreCase ("VST3") ? parameters.getParameter (ids::gainReduction) : nullptr;
-    grPublishInterval = juce::jmax (1, (int)std::lround (fs * grPublishSeconds));
+    grPublishInterval = juce::jmax (1, (int) std::lround (fs * grPublishSeconds));
     grPublishCount = 0;
 
     // Every mirror current before anything reads it.
