@@ -96,7 +96,7 @@ juce::String PluginProcessor::getLayoutName() const
         return "-";
 
     const auto set = input->getCurrentLayout();
-    return channellayouts::layoutName (set, (int)ChannelRoleMap::fromLayout (set).lfeChannels.size());
+    return channellayouts::layoutName (set, (int) ChannelRoleMap::fromLayout (set).lfeChannels.size());
 }
 
 //==============================================================================
@@ -228,46 +228,6 @@ bool PluginProcessor::setMeterReference51 (bool on)
 }
 
 //==============================================================================
-juce::String PluginProcessor::getExtraValue (const juce::String& id)
-{
-    const juce::ScopedLock sl (stateLock);
-    for (const auto& child : parameters.state)
-        if (child.hasType (ids::extraElement) && child.getProperty ("id").toString().equalsIgnoreCase (id))
-            return child.getProperty ("value").toString();
-    return {};
-}
-
-void PluginProcessor::setExtraValue (const juce::var& value, const juce::String& id, const juce::String& type)
-{
-    const juce::ScopedLock sl (stateLock);
-    bool found = false;
-    for (auto child : parameters.state)
-    {
-        if (child.getType().toString() == type && child.getProperty ("id").toString().equalsIgnoreCase (id))
-        {
-            child.setProperty ("value", value, nullptr);
-            found = true;
-        }
-    }
-
-    if (! found)
-    {
-        juce::ValueTree entry (type);
-        entry.setProperty ("id", id, nullptr);
-        entry.setProperty ("value", value, nullptr);
-        parameters.state.appendChild (entry, nullptr);
-    }
-}
-
-juce::var PluginProcessor::readExtra (const juce::String& type, const juce::String& id)
-{
-    const juce::ScopedLock sl (stateLock);
-    for (const auto& child : parameters.state)
-        if (child.getType().toString() == type && child.getProperty ("id").toString().equalsIgnoreCase (id))
-            return child.getProperty ("value");
-    return juce::var ("-1");
-}
-
 PluginProcessor::Readouts PluginProcessor::getReadouts() const noexcept
 {
     const auto& published = meters().readouts;

@@ -3,12 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Engine.h"
-#include "processor/ABSlots.h"
-#include "processor/GoBackPoint.h"
 #include "processor/HostGainReductionExtension.h"
 #include "processor/Identifiers.h"
-#include "processor/LoadedPresetRef.h"
 #include "processor/ValueText.h"
+#include "processor/session/SessionState.h"
 #include "store/ValueRecord.h"
 
 #include <atomic>
@@ -70,8 +68,8 @@ public:
     }
     HostGainReductionExtension& getGainReductionExtension() noexcept { return grExtension; }
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    void getStateInformation (juce::MemoryBlock& destData) override { session.getStateInformation (destData); }
+    void setStateInformation (const void* data, int sizeInBytes) override { session.setStateInformation (data, sizeInBytes); }
 
     //==============================================================================
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -99,10 +97,13 @@ public:
 
     //==============================================================================
     // Extra state: "EXTRA" children of the parameter state, ids compared ignoring case.
-    juce::String getExtraValue (const juce::String& id);
-    void setExtraValue (const juce::var& value, const juce::String& id, const juce::String& type);
+    juce::String getExtraValue (const juce::String& id) { return session.getExtraValue (id); }
+    void setExtraValue (const juce::var& value, const juce::String& id, const juce::String& type)
+    {
+        session.setExtraValue (value, id, type);
+    }
     /** The text "-1" when no child of that type has the id. */
-    juce::var readExtra (const juce::String& type, const juce::String& id);
+    juce::var readExtra (const juce::String& type, const juce::String& id) { return session.readExtra (type, id); }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
@@ -177,72 +178,83 @@ public:
     void requestReadoutReset() noexcept { engine.getPublished().readoutResetRequested.store (true); }
 
     //==============================================================================
-    // Host state (HostState.cpp). The state lock guards everything below.
-    using ValueMap = std::map<juce::String, float>;
-
-    /** Names the state lock for the browser, which takes it around its own reads. */
-    juce::CriticalSection& presetStateLock{stateLock};
+    // Host state, presets, the compare slots and the current preset: the session state
+    // (processor/session/) keeps them under its one lock; these forward to it.
+    using ValueMap = SessionState::ValueMap;
 
     /** Every parameter with an id, plain values, the ones presets leave out included. */
-    ValueMap snapshotParameters() const;
+    ValueMap snapshotParameters() const { return session.snapshotParameters(); }
     /** Sets both Match switches of a state tree to 0. */
-    static void forceMatchOff (juce::ValueTree& tree);
+    static void forceMatchOff (juce::ValueTree& tree) { SessionState::forceMatchOff (tree); }
     /** Neither opened, configured nor restored from a host state yet. */
-    bool isFreshState();
-    ValueMap getPresetBaseline();
+    bool isFreshState() { return session.isFreshState(); }
+    ValueMap getPresetBaseline() { return session.getPresetBaseline(); }
     /** Takes the editor's baseline back unless another state arrived since loadCount. */
-    void setPresetBaselineIfCurrent (const ValueMap& baseline, int loadCount);
-    int getStateLoadCount() const noexcept { return stateLoadCount.load(); }
-    int getStoredEditorWidth() const noexcept { return storedEditorWidth.load (std::memory_order_relaxed); }
-    int getStateFormat();
+    void setPresetBaselineIfCurrent (const ValueMap& baseline, int loadCount)
+    {
+        session.setPresetBaselineIfCurrent (baseline, loadCount);
+    }
+    int getStateLoadCount() const noexcept { return session.getStateLoadCount(); }
+    int getStoredEditorWidth() const noexcept { return session.getStoredEditorWidth(); }
+    int getStateFormat() { return session.getStateFormat(); }
 
     /** Re-seeds the compare slots after a restore. Message thread only. */
-    void seedAbSlots (const juce::String& name, const ValueMap& baseline, const ValueMap& before);
+    void seedAbSlots (const juce::String& name, const ValueMap& baseline, const ValueMap& before)
+    {
+        session.seedAbSlots (name, baseline, before);
+    }
     /** The live baseline becomes the current slot's, when it has one. */
-    void syncBaselineFromSlot();
-    bool isSlotSeedPending() const { return slotSeeder.isUpdatePending(); }
+    void syncBaselineFromSlot() { session.syncBaselineFromSlot(); }
+    bool isSlotSeedPending() const { return session.isSlotSeedPending(); }
     /** Runs a seeding a restore on another thread left, now. Message thread only. */
-    void flushPendingSlotSeed() { slotSeeder.handleUpdateNowIfNeeded(); }
+    void flushPendingSlotSeed() { session.flushPendingSlotSeed(); }
 
-    //==============================================================================
-    // Presets, the go-back point and the current preset (PresetApplication.cpp, CurrentPreset.cpp).
-    static bool isExcludedFromPresets (const juce::String& id);
+    static bool isExcludedFromPresets (const juce::String& id) { return SessionState::isExcludedFromPresets (id); }
 
-    k4748p::ValueRecord capturePreset (const juce::String& name, const juce::String& note);
+    k4748p::ValueRecord capturePreset (const juce::String& name, const juce::String& note)
+    {
+        return session.capturePreset (name, note);
+    }
     /** What the compare slots keep: no Bypass, no extras. */
-    k4748p::ValueRecord capturePresetForSaving();
+    k4748p::ValueRecord capturePresetForSaving() { return session.capturePresetForSaving(); }
 
-    void applyPresetValues (const k4748p::ValueRecord& record);
-    void applyPresetExtras (const k4748p::ValueRecord& record);
+    void applyPresetValues (const k4748p::ValueRecord& record) { session.applyPresetValues (record); }
+    void applyPresetExtras (const k4748p::ValueRecord& record) { session.applyPresetExtras (record); }
     /** A full load: missing parameters to their defaults, Bypass kept unless carried. */
-    void applyPresetKeepingBypass (const k4748p::ValueRecord& record, const juce::String& name);
+    void applyPresetKeepingBypass (const k4748p::ValueRecord& record, const juce::String& name)
+    {
+        session.applyPresetKeepingBypass (record, name);
+    }
     /** Once per instance: the bank's Default, keeping Bypass. */
-    void applyStartupDefault();
-    bool isStartupDefaultApplied();
-    juce::String takeStartupMessage();
-    juce::String getStartupPresetName();
+    void applyStartupDefault() { session.applyStartupDefault(); }
+    bool isStartupDefaultApplied() { return session.isStartupDefaultApplied(); }
+    juce::String takeStartupMessage() { return session.takeStartupMessage(); }
+    juce::String getStartupPresetName() { return session.getStartupPresetName(); }
 
-    void setGoBackPoint();
+    void setGoBackPoint() { session.setGoBackPoint(); }
     /** False without a point; otherwise applies it once and makes it current. */
-    bool restoreGoBackPoint();
-    void clearGoBackPoint();
-    bool hasGoBackPoint();
-    GoBackPoint getGoBackPoint();
-    void forgetDeletedPreset (const juce::File& fileOrFolder);
-    void presetMoved (const juce::File& from, const juce::File& to);
+    bool restoreGoBackPoint() { return session.restoreGoBackPoint(); }
+    void clearGoBackPoint() { session.clearGoBackPoint(); }
+    bool hasGoBackPoint() { return session.hasGoBackPoint(); }
+    GoBackPoint getGoBackPoint() { return session.getGoBackPoint(); }
+    void forgetDeletedPreset (const juce::File& fileOrFolder) { session.forgetDeletedPreset (fileOrFolder); }
+    void presetMoved (const juce::File& from, const juce::File& to) { session.presetMoved (from, to); }
 
-    void setCurrentPreset (const juce::File& file, const juce::String& name);
-    void setCurrentPresetWithTime (const juce::File& file, const juce::String& name, juce::int64 time);
-    void clearCurrentPreset();
-    void setFallbackPreset (const juce::File& file, const juce::String& name);
+    void setCurrentPreset (const juce::File& file, const juce::String& name) { session.setCurrentPreset (file, name); }
+    void setCurrentPresetWithTime (const juce::File& file, const juce::String& name, juce::int64 time)
+    {
+        session.setCurrentPresetWithTime (file, name, time);
+    }
+    void clearCurrentPreset() { session.clearCurrentPreset(); }
+    void setFallbackPreset (const juce::File& file, const juce::String& name) { session.setFallbackPreset (file, name); }
     /** The fallback path while the current name is still the one it was set with. */
-    juce::String getFallbackPresetPath();
-    juce::String getCurrentPresetPath();
-    juce::String getCurrentPresetName();
-    juce::int64 getCurrentPresetTime();
-    LoadedPresetRef getCurrentPresetRef();
+    juce::String getFallbackPresetPath() { return session.getFallbackPresetPath(); }
+    juce::String getCurrentPresetPath() { return session.getCurrentPresetPath(); }
+    juce::String getCurrentPresetName() { return session.getCurrentPresetName(); }
+    juce::int64 getCurrentPresetTime() { return session.getCurrentPresetTime(); }
+    LoadedPresetRef getCurrentPresetRef() { return session.getCurrentPresetRef(); }
     /** The current path, name and time become the reference's; the fallback pair stays. */
-    void restoreCurrentPresetRef (const LoadedPresetRef& preset);
+    void restoreCurrentPresetRef (const LoadedPresetRef& preset) { session.restoreCurrentPresetRef (preset); }
 
     //==============================================================================
     // Key Link switch and lag as the host state keeps them.
@@ -349,22 +361,6 @@ private:
     int grPublishCount = 0;
     int grPublishInterval = 2400;
 
-    juce::CriticalSection stateLock;
-
-    // Current-preset bookkeeping and the host state's fields, guarded by stateLock.
-    juce::String currentPresetPath;
-    juce::int64 currentPresetTime = 0;
-    juce::String currentPresetName;
-    juce::String fallbackPresetPath, fallbackPresetName;
-    int stateFormat = 1;
-    std::atomic<int> stateLoadCount{0};
-    std::atomic<int> storedEditorWidth{0};
-    ValueMap presetBaseline;
-    juce::String pendingSeedName;
-    ValueMap pendingSeedBaseline, pendingSeedBefore;
-    bool pendingBeforeTaken = false;
-
-    juce::String startupMessage, startupPresetName;
     juce::String wrapperName, osName, versionText;
 
     Mirrors mirrors;
@@ -373,34 +369,24 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
-    GoBackPoint goBackPoint;
-    bool startupDefaultApplied = false;
+    // The chain comes before the session state, whose hooks reach into it.
+    Engine engine;
+
+    /** What the session state asks of the audio path and Key Link (SessionHooks.cpp). */
+    SessionState::AudioHooks sessionHooks();
+    SessionState session{parameters, sessionHooks()};
+
+    void bootstrapDefaultPreset() { session.bootstrapDefaultPreset(); }
 
 public:
-    ABSlots abSlots{*this};
+    /** Names the state lock for the browser, which takes it around its own reads. */
+    juce::CriticalSection& presetStateLock{session.getLock()};
+    ABSlots& abSlots{session.abSlots};
     /** Whether the last browser of this processor showed the favourites; never saved. */
     bool browserShowsFavourites = false;
 
 private:
-    class SlotSeeder : public juce::AsyncUpdater
-    {
-    public:
-        explicit SlotSeeder (PluginProcessor& owner) : processor (owner) {}
-        ~SlotSeeder() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
-
-    private:
-        PluginProcessor& processor;
-    };
-
-    SlotSeeder slotSeeder{*this};
-
-    void bootstrapDefaultPreset();
-    /** A preset load while a Match is on: the measured difference no longer applies. */
-    void raiseMatchUnavailable (bool borea, bool quor) noexcept;
-
     //==============================================================================
-    Engine engine;
     HostGainReductionExtension grExtension;
     bool offlineLookaheadHost = false;
 

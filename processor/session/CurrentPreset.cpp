@@ -1,7 +1,8 @@
-#include "processor/PluginProcessor.h"
+#include "processor/session/SessionState.h"
 
 #include "platform/Platform.h"
-#include "processor/PresetPaths.h"
+#include "processor/Identifiers.h"
+#include "processor/session/PresetPaths.h"
 #include "store/BankKeys.h"
 
 namespace
@@ -13,14 +14,14 @@ juce::String pathOf (const juce::File& file)
 } // namespace
 
 //==============================================================================
-void PluginProcessor::setCurrentPreset (const juce::File& file, const juce::String& name)
+void SessionState::setCurrentPreset (const juce::File& file, const juce::String& name)
 {
     // 0 when the attributes cannot be read; the platform layer gives milliseconds.
     const auto attributes = platform::getFileAttributes (file);
     setCurrentPresetWithTime (file, name, attributes.exists ? attributes.modifiedMs : 0);
 }
 
-void PluginProcessor::setCurrentPresetWithTime (const juce::File& file, const juce::String& name, juce::int64 time)
+void SessionState::setCurrentPresetWithTime (const juce::File& file, const juce::String& name, juce::int64 time)
 {
     const juce::ScopedLock sl (stateLock);
     currentPresetPath = pathOf (file);
@@ -30,7 +31,7 @@ void PluginProcessor::setCurrentPresetWithTime (const juce::File& file, const ju
     fallbackPresetName = {};
 }
 
-void PluginProcessor::restoreCurrentPresetRef (const LoadedPresetRef& preset)
+void SessionState::restoreCurrentPresetRef (const LoadedPresetRef& preset)
 {
     const juce::ScopedLock sl (stateLock);
     currentPresetPath = preset.path;
@@ -38,7 +39,7 @@ void PluginProcessor::restoreCurrentPresetRef (const LoadedPresetRef& preset)
     currentPresetName = preset.name;
 }
 
-void PluginProcessor::clearCurrentPreset()
+void SessionState::clearCurrentPreset()
 {
     const juce::ScopedLock sl (stateLock);
     currentPresetPath = {};
@@ -48,45 +49,45 @@ void PluginProcessor::clearCurrentPreset()
     clearGoBackPoint();
 }
 
-void PluginProcessor::setFallbackPreset (const juce::File& file, const juce::String& name)
+void SessionState::setFallbackPreset (const juce::File& file, const juce::String& name)
 {
     const juce::ScopedLock sl (stateLock);
     fallbackPresetPath = pathOf (file);
     fallbackPresetName = name;
 }
 
-juce::String PluginProcessor::getFallbackPresetPath()
+juce::String SessionState::getFallbackPresetPath()
 {
     const juce::ScopedLock sl (stateLock);
     return currentPresetName == fallbackPresetName ? fallbackPresetPath : juce::String();
 }
 
-juce::String PluginProcessor::getCurrentPresetPath()
+juce::String SessionState::getCurrentPresetPath()
 {
     const juce::ScopedLock sl (stateLock);
     return currentPresetPath;
 }
 
-juce::String PluginProcessor::getCurrentPresetName()
+juce::String SessionState::getCurrentPresetName()
 {
     const juce::ScopedLock sl (stateLock);
     return currentPresetName;
 }
 
-juce::int64 PluginProcessor::getCurrentPresetTime()
+juce::int64 SessionState::getCurrentPresetTime()
 {
     const juce::ScopedLock sl (stateLock);
     return currentPresetTime;
 }
 
-LoadedPresetRef PluginProcessor::getCurrentPresetRef()
+LoadedPresetRef SessionState::getCurrentPresetRef()
 {
     const juce::ScopedLock sl (stateLock);
     return { currentPresetPath, currentPresetName, currentPresetTime };
 }
 
 //==============================================================================
-void PluginProcessor::setGoBackPoint()
+void SessionState::setGoBackPoint()
 {
     auto record = capturePreset ({}, {});
 
@@ -98,7 +99,7 @@ void PluginProcessor::setGoBackPoint()
     goBackPoint.time = currentPresetTime;
 }
 
-bool PluginProcessor::restoreGoBackPoint()
+bool SessionState::restoreGoBackPoint()
 {
     GoBackPoint point;
     {
@@ -118,25 +119,25 @@ bool PluginProcessor::restoreGoBackPoint()
     return true;
 }
 
-void PluginProcessor::clearGoBackPoint()
+void SessionState::clearGoBackPoint()
 {
     const juce::ScopedLock sl (stateLock);
     goBackPoint.clear();
 }
 
-bool PluginProcessor::hasGoBackPoint()
+bool SessionState::hasGoBackPoint()
 {
     const juce::ScopedLock sl (stateLock);
     return goBackPoint.hasPoint;
 }
 
-GoBackPoint PluginProcessor::getGoBackPoint()
+GoBackPoint SessionState::getGoBackPoint()
 {
     const juce::ScopedLock sl (stateLock);
     return goBackPoint;
 }
 
-void PluginProcessor::forgetDeletedPreset (const juce::File& fileOrFolder)
+void SessionState::forgetDeletedPreset (const juce::File& fileOrFolder)
 {
     const auto deleted = pathOf (fileOrFolder);
     const juce::ScopedLock sl (stateLock);
@@ -150,7 +151,7 @@ void PluginProcessor::forgetDeletedPreset (const juce::File& fileOrFolder)
         goBackPoint.clear();
 }
 
-void PluginProcessor::presetMoved (const juce::File& from, const juce::File& to)
+void SessionState::presetMoved (const juce::File& from, const juce::File& to)
 {
     const auto oldPath = pathOf (from);
     const auto newPath = pathOf (to);

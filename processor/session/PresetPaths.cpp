@@ -1,4 +1,4 @@
-#include "processor/PresetPaths.h"
+#include "processor/session/PresetPaths.h"
 
 namespace presetpaths
 {

@@ -1,6 +1,7 @@
-#include "processor/PluginProcessor.h"
+#include "processor/session/SessionState.h"
 
 #include "platform/Platform.h"
+#include "processor/Identifiers.h"
 #include "store/BankRoot.h"
 #include "store/PresetFile.h"
 #include "store/PresetTextRules.h"
@@ -40,18 +41,18 @@ double roundHalfToEven (double x)
 } // namespace
 
 //==============================================================================
-bool PluginProcessor::isExcludedFromPresets (const juce::String& id)
+bool SessionState::isExcludedFromPresets (const juce::String& id)
 {
     return id == ids::match || id == ids::quorMatch || id == ids::gainReduction || id == ids::infoDump;
 }
 
-k4748p::ValueRecord PluginProcessor::capturePreset (const juce::String& name, const juce::String& note)
+k4748p::ValueRecord SessionState::capturePreset (const juce::String& name, const juce::String& note)
 {
     k4748p::ValueRecord record;
     record.name = k4748p::normaliseModeSuffix (name, false, 0);
     record.note = k4748p::normaliseModeLine (note, false, 0);
 
-    forEachRangedParameter (*this,
+    forEachRangedParameter (processor,
                             [&record] (juce::RangedAudioParameter& p)
                             {
                                 if (! isExcludedFromPresets (p.paramID))
@@ -65,7 +66,7 @@ k4748p::ValueRecord PluginProcessor::capturePreset (const juce::String& name, co
     return record;
 }
 
-k4748p::ValueRecord PluginProcessor::capturePresetForSaving()
+k4748p::ValueRecord SessionState::capturePresetForSaving()
 {
     auto record = capturePreset ({}, {});
     record.values.erase (ids::bypass);
@@ -74,16 +75,7 @@ k4748p::ValueRecord PluginProcessor::capturePresetForSaving()
 }
 
 //==============================================================================
-void PluginProcessor::raiseMatchUnavailable (bool borea, bool quor) noexcept
-{
-    // The editor takes the flags and switches that Match off.
-    if (borea)
-        getMeterBank().setMatchUnavailable();
-    if (quor)
-        getReadoutMeter().setMatchUnavailable();
-}
-
-void PluginProcessor::applyPresetValues (const k4748p::ValueRecord& record)
+void SessionState::applyPresetValues (const k4748p::ValueRecord& record)
 {
     const auto isOn = [this] (const juce::String& id)
     {
@@ -91,9 +83,9 @@ void PluginProcessor::applyPresetValues (const k4748p::ValueRecord& record)
         return p != nullptr && p->getValue() > 0.5f;
     };
     // A Match measured against the old settings means nothing after the load.
-    raiseMatchUnavailable (isOn (ids::match), isOn (ids::quorMatch));
+    hooks.raiseMatchUnavailable (isOn (ids::match), isOn (ids::quorMatch));
 
-    engine.getSmootherBank().requestJump();
+    hooks.jumpSmoothers();
 
     for (const auto& [id, value] : record.values)
     {
@@ -110,10 +102,10 @@ void PluginProcessor::applyPresetValues (const k4748p::ValueRecord& record)
         p->endChangeGesture();
     }
 
-    engine.getSmootherBank().requestJump();
+    hooks.jumpSmoothers();
 }
 
-void PluginProcessor::applyPresetExtras (const k4748p::ValueRecord& record)
+void SessionState::applyPresetExtras (const k4748p::ValueRecord& record)
 {
     int range = defaultStripRange;
 
@@ -129,10 +121,10 @@ void PluginProcessor::applyPresetExtras (const k4748p::ValueRecord& record)
     setExtraValue (range, ids::grStripRangeKey, ids::extraElement);
 }
 
-void PluginProcessor::applyPresetKeepingBypass (const k4748p::ValueRecord& record, const juce::String& name)
+void SessionState::applyPresetKeepingBypass (const k4748p::ValueRecord& record, const juce::String& name)
 {
     auto filledIn = record;
-    forEachRangedParameter (*this,
+    forEachRangedParameter (processor,
                             [&filledIn] (juce::RangedAudioParameter& p)
                             {
                                 if (isExcludedFromPresets (p.paramID) || p.paramID == ids::bypass)
@@ -147,7 +139,7 @@ void PluginProcessor::applyPresetKeepingBypass (const k4748p::ValueRecord& recor
     syncBaselineFromSlot();
 }
 
-void PluginProcessor::applyStartupDefault()
+void SessionState::applyStartupDefault()
 {
     {
         const juce::ScopedLock sl (stateLock);
@@ -177,13 +169,13 @@ void PluginProcessor::applyStartupDefault()
     syncBaselineFromSlot();
 }
 
-bool PluginProcessor::isStartupDefaultApplied()
+bool SessionState::isStartupDefaultApplied()
 {
     const juce::ScopedLock sl (stateLock);
     return startupDefaultApplied;
 }
 
-juce::String PluginProcessor::takeStartupMessage()
+juce::String SessionState::takeStartupMessage()
 {
     const juce::ScopedLock sl (stateLock);
     auto message = startupMessage;
@@ -191,14 +183,14 @@ juce::String PluginProcessor::takeStartupMessage()
     return message;
 }
 
-juce::String PluginProcessor::getStartupPresetName()
+juce::String SessionState::getStartupPresetName()
 {
     const juce::ScopedLock sl (stateLock);
     return startupPresetName;
 }
 
 //==============================================================================
-void PluginProcessor::bootstrapDefaultPreset()
+void SessionState::bootstrapDefaultPreset()
 {
     const auto file = k4748p::getDefaultPresetFile();
 
@@ -209,7 +201,7 @@ void PluginProcessor::bootstrapDefaultPreset()
     if (file != juce::File() && platform::getFileAttributes (file).isRegularFile)
         return;
 
-    const auto ranges = k4748p::ParameterRanges::fromParameters (getParameters());
+    const auto ranges = k4748p::ParameterRanges::fromParameters (processor.getParameters());
     if (file != juce::File() && k4748p::writePresetFile (file, record, &ranges, false))
         return;
 

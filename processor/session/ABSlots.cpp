@@ -1,7 +1,7 @@
-#include "processor/ABSlots.h"
+#include "processor/session/ABSlots.h"
 
-#include "processor/PluginProcessor.h"
-#include "processor/PresetPaths.h"
+#include "processor/session/PresetPaths.h"
+#include "processor/session/SessionState.h"
 
 #include <cmath>
 
@@ -13,15 +13,15 @@ constexpr double relativeTolerance = 1.0e-5;
 
 ABSlots::ValueMap ABSlots::captureParameters() const
 {
-    return processor.snapshotParameters();
+    return session.snapshotParameters();
 }
 
 void ABSlots::storeCurrent (const juce::String& name)
 {
-    auto record = processor.capturePresetForSaving();
+    auto record = session.capturePresetForSaving();
     auto values = captureParameters();
 
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     const auto i = (size_t) getCurrent();
     slots[i] = std::move (record);
     filled[i] = true;
@@ -31,11 +31,11 @@ void ABSlots::storeCurrent (const juce::String& name)
 
 void ABSlots::seedBoth (const juce::String& name)
 {
-    const auto record = processor.capturePresetForSaving();
+    const auto record = session.capturePresetForSaving();
     const auto values = captureParameters();
-    const auto preset = processor.getCurrentPresetRef();
+    const auto preset = session.getCurrentPresetRef();
 
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     for (size_t i = 0; i < 2; ++i)
     {
         slots[i] = record;
@@ -48,10 +48,10 @@ void ABSlots::seedBoth (const juce::String& name)
 
 void ABSlots::copyCurrentToOther()
 {
-    auto record = processor.capturePresetForSaving();
-    const auto preset = processor.getCurrentPresetRef();
+    auto record = session.capturePresetForSaving();
+    const auto preset = session.getCurrentPresetRef();
 
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     const auto c = (size_t) getCurrent();
     const auto o = 1 - c;
     slots[o] = std::move (record);
@@ -70,9 +70,9 @@ int ABSlots::switchTo (int target)
     const auto t = (size_t) target;
 
     {
-        auto record = processor.capturePresetForSaving();
-        const auto preset = processor.getCurrentPresetRef();
-        const juce::ScopedLock sl (processor.presetStateLock);
+        auto record = session.capturePresetForSaving();
+        const auto preset = session.getCurrentPresetRef();
+        const juce::ScopedLock sl (session.getLock());
         slots[left] = std::move (record);
         filled[left] = true;
         presets[left] = preset;
@@ -81,16 +81,16 @@ int ABSlots::switchTo (int target)
     if (filled[t])
     {
         // Parameter changes run outside the lock; the record carries neither Bypass nor extras.
-        processor.applyPresetValues (slots[t]);
+        session.applyPresetValues (slots[t]);
 
-        processor.restoreCurrentPresetRef (presets[t]);
+        session.restoreCurrentPresetRef (presets[t]);
 
-        const juce::ScopedLock sl (processor.presetStateLock);
+        const juce::ScopedLock sl (session.getLock());
         current = target;
         return 2;
     }
 
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     slots[t] = slots[left];
     filled[t] = true;
     names[t] = names[left];
@@ -106,7 +106,7 @@ void ABSlots::updatePresetRef (const juce::String& oldPath,
                                juce::int64 oldTime,
                                juce::int64 newTime)
 {
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     for (size_t i = 0; i < 2; ++i)
     {
         auto& preset = presets[i];
@@ -134,7 +134,7 @@ void ABSlots::updatePresetRef (const juce::String& oldPath,
 
 void ABSlots::movePresetPaths (const juce::String& oldPath, const juce::String& newPath)
 {
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     for (auto& preset : presets)
         preset.path = presetpaths::repoint (preset.path, oldPath, newPath);
 }
@@ -170,12 +170,12 @@ bool ABSlots::slotsMatch() const
 
 void ABSlots::setCurrentBaseline (const ValueMap& baseline)
 {
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     baselines[(size_t) getCurrent()] = baseline;
 }
 
 void ABSlots::setBothBaselines (const ValueMap& baseline)
 {
-    const juce::ScopedLock sl (processor.presetStateLock);
+    const juce::ScopedLock sl (session.getLock());
     baselines[0] = baselines[1] = baseline;
 }

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "processor/Identifiers.h"
-#include "processor/LoadedPresetRef.h"
+#include "processor/session/LoadedPresetRef.h"
 #include "store/ValueRecord.h"
 
 #include <array>
 #include <map>
 
-class PluginProcessor;
+class SessionState;
 
 /** The two compare slots, A (0) and B (1). Message thread only; the fields that
-    other threads see are written under the processor's state lock. */
+    other threads see are written under the session's state lock. */
 class ABSlots
 {
 public:
     using ValueMap = std::map<juce::String, float>;
 
-    explicit ABSlots (PluginProcessor& owner) : processor (owner) {}
+    explicit ABSlots (SessionState& owner) : session (owner) {}
 
     /** Every parameter with an id, the ones presets leave out included. */
     ValueMap captureParameters() const;
@@ -66,7 +66,7 @@ public:
     static int clampSlot (int slot) noexcept { return slot < 0 ? 0 : (slot > 1 ? 1 : slot); }
 
 private:
-    PluginProcessor& processor;
+    SessionState& session;
     std::array<k4748p::ValueRecord, 2> slots;
     std::array<bool, 2> filled { false, false };
     int current = 0;

@@ -1,0 +1,595 @@
+#include "editor/GlowLayer.h"
+#include "RecordingContext.h"
+#include "editor/PhosphorTheme.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace
+{
+struct CountingDraw
+{
+    int calls = 0;
+    juce::Rectangle<float> box{40.0f, 30.0f, 20.0f, 10.0f};
+
+    std::function<void (juce::Graphics&)> function()
+    {
+        return [this] (juce::Graphics& g)
+        {
+            ++calls;
+            g.setColour (juce::Colours::white);
+            g.fillRect (box);
+        };
+    }
+};
+
+juce::Image blankImage (int w, int h)
+{
+    return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+}
+
+// Horizontal ink extent of the pixels whose alpha reaches the threshold.
+juce::Range<int> inkColumns (const juce::Image& image, int threshold)
+{
+    int left = image.getWidth(), right = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() >= threshold)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+            }
+    return {left, right + 1};
+}
+
+double alphaCentroidX (const juce::Image& image)
+{
+    double sum = 0.0, weighted = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto a = (double)image.getPixelAt (x, y).getAlpha();
+            sum += a;
+            weighted += a * ((double)x + 0.5);
+        }
+    return weighted / sum;
+}
+
+// The plain form of one pass: each output is the zero-padded window sum over 2r + 1 inputs.
+void referenceBoxPass (std::vector<int>& v, int count, int stride, int offset, int radius)
+{
+    std::vector<int> in ((size_t)count);
+    for (int i = 0; i < count; ++i)
+        in[(size_t)i] = v[(size_t)(offset + i * stride)];
+    for (int i = 0; i < count; ++i)
+    {
+        int sum = 0;
+        for (int k = i - radius; k <= i + radius; ++k)
+            if (k >= 0 && k < count)
+                sum += in[(size_t)k];
+        v[(size_t)(offset + i * stride)] = sum / (2 * radius + 1);
+    }
+}
+
+std::vector<int> referenceBlur (const juce::Image& image, std::array<int, 3> widths)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    std::vector<int> v ((size_t)(w * h * 4));
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                v[(size_t)((y * w + x) * 4 + c)] = data.getPixelPointer (x, y)[c];
+
+    for (const auto width : widths)
+    {
+        const auto r = (width - 1) / 2;
+        if (r < 1)
+            continue;
+        for (int c = 0; c < 4; ++c)
+        {
+            if (w > 1)
+                for (int y = 0; y < h; ++y)
+                    referenceBoxPass (v, w, 4, y * w * 4 + c, r);
+            if (h > 1)
+                for (int x = 0; x < w; ++x)
+                    referenceBoxPass (v, h, w * 4, x * 4 + c, r);
+        }
+    }
+    return v;
+}
+
+std::vector<int> bytesOf (const juce::Image& image)
+{
+    std::vector<int> v;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int c = 0; c < 4; ++c)
+                v.push_back (data.getPixelPointer (x, y)[c]);
+    return v;
+}
+} // namespace
+
+TEST (GlowLayer, SameKeyAndAreaKeepTheImageAndAOnePixelMoveRendersAnew)
+{
+    auto target = blankImage (200, 120);
+    juce::Graphics g (target);
+    GlowLayer layer;
+    CountingDraw element;
+
+    drawGlow (g, layer, 77, element.box, 1, element.function());
+    ASSERT_TRUE (layer.glowImage.isValid());
+    EXPECT_EQ (element.calls, 2); // once into the glow, once on top
+    EXPECT_EQ (layer.key, 77);
+    // Bounds 40..60 x 30..40 grown by the normal glow's margin of 12.
+    EXPECT_EQ (layer.area, juce::Rectangle<int> (28, 18, 44, 34));
+    const auto* first = layer.glowImage.getPixelData();
+
+    drawGlow (g, layer, 77, element.box, 1, element.function());
+    EXPECT_EQ (element.calls, 3);
+    EXPECT_EQ (layer.glowImage.getPixelData(), first);
+
+    element.box.translate (1.0f, 0.0f);
+    drawGlow (g, layer, 77, element.box, 1, element.function());
+    EXPECT_EQ (element.calls, 5);
+    EXPECT_NE (layer.glowImage.getPixelData(), first);
+    EXPECT_EQ (layer.area, juce::Rectangle<int> (29, 18, 44, 34));
+
+    const auto* moved = layer.glowImage.getPixelData();
+    drawGlow (g, layer, 78, element.box, 1, element.function());
+    EXPECT_NE (layer.glowImage.getPixelData(), moved);
+    EXPECT_EQ (layer.key, 78);
+}
+
+TEST (GlowLayer, AreaIsTheIntegerContainerGrownByTheStrengthsMargin)
+{
+    struct Case
+    {
+        int strength, margin;
+    };
+    for (const auto c : {Case{1, 12}, Case{2, 20}, Case{3, 30}, Case{0, 12}, Case{7, 12}})
+    {
+        SCOPED_TRACE (c.strength);
+        auto target = blankImage (10, 10);
+        juce::Graphics g (target);
+        GlowLayer layer;
+        drawGlow (g, layer, 1, {10.5f, 20.2f, 30.0f, 10.0f}, c.strength, [] (juce::Graphics&) {});
+        // 10.5..40.5 and 20.2..30.2 lie inside 10..41 and 20..31.
+        EXPECT_EQ (layer.area, juce::Rectangle<int> (10, 20, 31, 11).expanded (c.margin));
+    }
+}
+
+TEST (GlowLayer, AreasOverTheSideLimitDrawTheElementWithoutGlow)
+{
+    struct Case
+    {
+        float width, height;
+        bool cached;
+    };
+    // The grown area is the width plus twice the margin of 12.
+    for (const auto c : {Case{4072.0f, 10.0f, true}, Case{4073.0f, 10.0f, false}, Case{10.0f, 4073.0f, false}})
+    {
+        SCOPED_TRACE (c.width);
+        RecordingContext context ({0, 0, 5000, 5000});
+        juce::Graphics g (context);
+        GlowLayer layer;
+        int calls = 0;
+        drawGlow (g, layer, 5, {0.0f, 0.0f, c.width, c.height}, 1, [&calls] (juce::Graphics&) { ++calls; });
+
+        EXPECT_EQ (layer.glowImage.isValid(), c.cached);
+        EXPECT_EQ (layer.key, c.cached ? 5 : -1);
+        EXPECT_EQ (context.images.size(), c.cached ? 1u : 0u);
+        EXPECT_EQ (calls, c.cached ? 2 : 1);
+    }
+}
+
+TEST (GlowLayer, LargeAreasRenderAtHalfScaleAndAreStretchedBack)
+{
+    struct Case
+    {
+        int width, height;
+        float scale;
+        int imageWidth, imageHeight;
+    };
+    for (const auto c : {Case{100, 100, 1.0f, 100, 100},
+                         Case{200, 100, 1.0f, 200, 100},
+                         Case{201, 100, 0.5f, 101, 50},
+                         Case{200, 200, 0.5f, 100, 100}})
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
+        RecordingContext context ({0, 0, 1000, 1000});
+        juce::Graphics g (context);
+        GlowLayer layer;
+        // Bounds 24 smaller on each axis, so the area is exactly width x height.
+        drawGlow (g, layer, 1, {50.0f, 60.0f, (float)c.width - 24.0f, (float)c.height - 24.0f}, 1, [] (juce::Graphics&) {});
+
+        ASSERT_EQ (layer.area.getWidth(), c.width);
+        EXPECT_EQ (layer.renderScale, c.scale);
+        EXPECT_EQ (layer.glowImage.getWidth(), c.imageWidth);
+        EXPECT_EQ (layer.glowImage.getHeight(), c.imageHeight);
+
+        // The whole image is mapped onto the area.
+        ASSERT_EQ (context.images.size(), 1u);
+        auto corner = juce::Point<float> ((float)c.imageWidth, (float)c.imageHeight);
+        context.images[0].transform.transformPoint (corner.x, corner.y);
+        EXPECT_FLOAT_EQ (corner.x, (float)layer.area.getRight());
+        EXPECT_FLOAT_EQ (corner.y, (float)layer.area.getBottom());
+        EXPECT_EQ (context.images[0].opacity, 1.0f);
+    }
+}
+
+TEST (GlowLayer, HalfScaleGlowLandsAroundTheElement)
+{
+    // A 160 x 160 element: its area (184 x 184) is rendered at half size.
+    auto target = blankImage (300, 300);
+    juce::Graphics g (target);
+    GlowLayer layer;
+    const juce::Rectangle<float> box (70.0f, 70.0f, 160.0f, 160.0f);
+    drawGlow (g,
+              layer,
+              1,
+              box,
+              1,
+              [box] (juce::Graphics& dg)
+              {
+                  dg.setColour (juce::Colours::white);
+                  dg.fillRect (box);
+              });
+    ASSERT_EQ (layer.renderScale, 0.5f);
+
+    // Glow just outside every side of the element, nothing beyond the area.
+    for (const auto p :
+         {juce::Point<int> (66, 150), juce::Point<int> (233, 150), juce::Point<int> (150, 66), juce::Point<int> (150, 233)})
+        EXPECT_GT (target.getPixelAt (p.x, p.y).getAlpha(), 10) << p.toString();
+    for (const auto p :
+         {juce::Point<int> (50, 150), juce::Point<int> (250, 150), juce::Point<int> (150, 50), juce::Point<int> (150, 250)})
+        EXPECT_EQ (target.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+    // Symmetric within a pixel's worth of the half-size grid.
+    EXPECT_NEAR (target.getPixelAt (64, 150).getAlpha(), target.getPixelAt (235, 150).getAlpha(), 12);
+}
+
+TEST (GlowLayer, BoxWidthTable)
+{
+    struct Case
+    {
+        float sigma;
+        std::array<int, 3> widths;
+    };
+    // wl = floor of the ideal width made odd; m passes use wl, the others wl + 2.
+    for (const auto c : {Case{3.0f, {5, 5, 7}},
+                         Case{1.5f, {3, 3, 3}},
+                         Case{4.5f, {9, 9, 9}},
+                         Case{8.0f, {15, 15, 17}},
+                         Case{12.0f, {23, 23, 25}},
+                         Case{0.75f, {1, 1, 3}},
+                         Case{2.25f, {3, 5, 5}}})
+    {
+        SCOPED_TRACE (c.sigma);
+        EXPECT_EQ (glowBoxWidths (c.sigma), c.widths);
+    }
+}
+
+TEST (GlowLayer, BoxBlurMatchesAPlainWindowSum)
+{
+    std::mt19937 random (4748);
+    struct Case
+    {
+        int w, h;
+        float sigma;
+    };
+    for (const auto c :
+         {Case{23, 17, 3.0f}, Case{40, 9, 1.5f}, Case{1, 30, 2.25f}, Case{30, 1, 4.5f}, Case{5, 5, 12.0f}, Case{30, 5, 2000.0f}})
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " sigma " + juce::String (c.sigma));
+        auto image = blankImage (c.w, c.h);
+        {
+            juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    for (int ch = 0; ch < 4; ++ch)
+                        data.getPixelPointer (x, y)[ch] = (juce::uint8) (random() & 0xFF);
+        }
+        const auto expected = referenceBlur (image, glowBoxWidths (c.sigma));
+        boxBlurGlow (image, c.sigma);
+        EXPECT_EQ (bytesOf (image), expected);
+    }
+}
+
+TEST (GlowLayer, BoxBlurBelowHalfAPixelChangesNothing)
+{
+    auto image = blankImage (9, 9);
+    image.setPixelAt (4, 4, juce::Colours::white);
+    const auto before = bytesOf (image);
+    boxBlurGlow (image, 0.4f);
+    EXPECT_EQ (bytesOf (image), before);
+    boxBlurGlow (image, 0.5f); // box widths 1, 1, 1: radius 0 everywhere
+    EXPECT_EQ (bytesOf (image), before);
+
+    juce::Image empty;
+    boxBlurGlow (empty, 3.0f);
+    EXPECT_FALSE (empty.isValid());
+}
+
+TEST (GlowLayer, BoxBlurSpreadsLikeAGaussianOfSigma)
+{
+    for (const auto sigma : {1.5f, 3.0f, 4.5f, 8.0f})
+    {
+        SCOPED_TRACE (sigma);
+        // An 11 px full-height stripe, read in the middle row: there the column passes see
+        // constant columns and leave them be, so the row is the 1-D response. Blurring adds the
+        // kernel's variance to the stripe's own ((11^2 - 1) / 12 = 10).
+        auto image = blankImage (161, 200);
+        image.clear ({75, 0, 11, 200}, juce::Colours::white);
+        boxBlurGlow (image, sigma);
+
+        double sum = 0.0, first = 0.0, second = 0.0;
+        for (int x = 0; x < 161; ++x)
+        {
+            const auto a = (double)image.getPixelAt (x, 100).getAlpha();
+            sum += a;
+            first += a * x;
+            second += a * x * x;
+        }
+        const auto mean = first / sum;
+        EXPECT_NEAR (mean, 80.0, 0.01);
+        EXPECT_NEAR (second / sum - mean * mean - 10.0, (double)sigma * sigma, 0.15 * sigma * sigma);
+    }
+}
+
+TEST (GlowLayer, CentredGlowTextIsCentredIncludingItsTracking)
+{
+    PhosphorTheme theme;
+    const auto font = theme.font (14.0f);
+    const juce::String text ("HHHH");
+    const auto tracking = 6.0f;
+    // Independent of the glyph cache: JUCE's own advance of one H.
+    const auto width = 4.0f * font.getStringWidthFloat ("H") + 3.0f * tracking;
+
+    const auto render = [&] (float x, int flags, bool glow)
+    {
+        auto image = blankImage (240, 60);
+        juce::Graphics g (image);
+        g.setFont (font);
+        g.setColour (juce::Colours::white);
+        GlowLayer layer;
+        if (glow)
+            drawGlowText (g, layer, text, x, 40.0f, tracking, juce::Colours::white, flags);
+        else
+            drawSpacedText (g, text, x, 40.0f, tracking, flags);
+        return image;
+    };
+
+    const auto left = inkColumns (render (60.0f, juce::Justification::left, false), 128);
+    const auto centred = inkColumns (render (120.0f, juce::Justification::horizontallyCentred, false), 128);
+    const auto right = inkColumns (render (180.0f, juce::Justification::right, false), 128);
+    ASSERT_FALSE (left.isEmpty());
+    EXPECT_NEAR (centred.getStart(), left.getStart() + 60.0f - width / 2.0f, 1.0);
+    EXPECT_NEAR (centred.getEnd(), left.getEnd() + 60.0f - width / 2.0f, 1.0);
+    EXPECT_NEAR (right.getStart(), left.getStart() + 120.0f - width, 1.0);
+    EXPECT_EQ (centred.getLength(), left.getLength());
+
+    // With its glow, the whole picture's weight shifts by the same amount.
+    const auto glowLeft = alphaCentroidX (render (60.0f, juce::Justification::left, true));
+    const auto glowCentred = alphaCentroidX (render (120.0f, juce::Justification::horizontallyCentred, true));
+    EXPECT_NEAR (glowCentred, glowLeft + 60.0 - width / 2.0, 0.75);
+}
+
+TEST (GlowLayer, SpacedTextLooksLikeEachCharacterDrawnAsALine)
+{
+    PhosphorTheme theme;
+    for (const auto type : {PhosphorThemeType::amber, PhosphorThemeType::green})
+    {
+        SCOPED_TRACE ((int)type);
+        theme.setType (type);
+        const auto font = theme.font (13.0f);
+        const juce::String text ("K47 -0.5 dB ");
+        const auto tracking = 2.25f;
+
+        auto spaced = blankImage (300, 50);
+        {
+            juce::Graphics g (spaced);
+            g.setFont (font);
+            g.setColour (juce::Colours::white);
+            drawSpacedText (g, text, 20.3f, 30.6f, tracking, juce::Justification::left);
+        }
+
+        // JUCE's own single-line text, one character at a time, advanced by JUCE's own widths.
+        auto reference = blankImage (300, 50);
+        {
+            juce::Graphics g (reference);
+            g.setFont (font);
+            g.setColour (juce::Colours::white);
+            auto pen = 20.3f;
+            for (int i = 0; i < text.length(); ++i)
+            {
+                const auto character = text.substring (i, i + 1);
+                g.drawSingleLineText (character, juce::roundToInt (pen), 31, juce::Justification::left);
+                pen += font.getStringWidthFloat (character) + tracking;
+            }
+        }
+        EXPECT_EQ (bytesOf (spaced), bytesOf (reference));
+    }
+}
+
+TEST (GlowLayer, GlowTextKeyFollowsTextColourPlaceAndScale)
+{
+    PhosphorTheme theme;
+    GlowLayer layer;
+    const auto keyOf = [&] (const juce::String& text, juce::Colour colour, float x, float scale, float height)
+    {
+        RecordingContext context ({0, 0, 400, 100}, scale);
+        juce::Graphics g (context);
+        g.setFont (theme.font (height));
+        drawGlowText (g, layer, text, x, 40.0f, 1.0f, colour, 0);
+        return layer.key;
+    };
+
+    const auto base = keyOf ("-3.2", juce::Colours::orange, 20.0f, 1.0f, 12.0f);
+    EXPECT_EQ (keyOf ("-3.2", juce::Colours::orange, 20.0f, 1.0f, 12.0f), base);
+    EXPECT_NE (keyOf ("-3.3", juce::Colours::orange, 20.0f, 1.0f, 12.0f), base);
+    EXPECT_NE (keyOf ("-3.2", juce::Colours::red, 20.0f, 1.0f, 12.0f), base);
+    EXPECT_NE (keyOf ("-3.2", juce::Colours::orange, 21.0f, 1.0f, 12.0f), base);
+    EXPECT_NE (keyOf ("-3.2", juce::Colours::orange, 20.0f, 2.0f, 12.0f), base);
+    EXPECT_NE (keyOf ("-3.2", juce::Colours::orange, 20.0f, 1.0f, 13.0f), base);
+
+    RecordingContext context ({0, 0, 400, 100});
+    juce::Graphics g (context);
+    GlowLayer untouched;
+    drawGlowText (g, untouched, {}, 10.0f, 40.0f, 1.0f, juce::Colours::orange, 0);
+    EXPECT_EQ (untouched.key, -1);
+    EXPECT_TRUE (context.images.empty());
+    EXPECT_TRUE (context.glyphs.empty());
+}
+
+TEST (GlowLayer, OutlineGlowKeepsItsImageUntilKeyColourOrThicknessChange)
+{
+    RecordingContext context ({0, 0, 400, 400});
+    juce::Graphics g (context);
+    GlowLayer layer;
+    juce::Path path;
+    path.addLineSegment ({50.0f, 50.0f, 150.0f, 80.0f}, 0.0f);
+
+    drawGlowOutline (g, layer, 9, path, juce::Colours::orange, 2.0f, 2);
+    const auto* first = layer.glowImage.getPixelData();
+    ASSERT_NE (first, nullptr);
+    // The path's bounds grown by the thickness, then by the strength-2 margin of 20.
+    EXPECT_EQ (layer.area, path.getBounds().expanded (2.0f).getSmallestIntegerContainer().expanded (20));
+
+    drawGlowOutline (g, layer, 9, path, juce::Colours::orange, 2.0f, 2);
+    EXPECT_EQ (layer.glowImage.getPixelData(), first);
+
+    drawGlowOutline (g, layer, 9, path, juce::Colours::red, 2.0f, 2);
+    const auto* recoloured = layer.glowImage.getPixelData();
+    EXPECT_NE (recoloured, first);
+    drawGlowOutline (g, layer, 9, path, juce::Colours::red, 3.0f, 2);
+    EXPECT_NE (layer.glowImage.getPixelData(), recoloured);
+}
+
+TEST (GlowLayer, OutlineGlowSurroundsTheStroke)
+{
+    auto target = blankImage (200, 100);
+    juce::Graphics g (target);
+    GlowLayer layer;
+    juce::Path path;
+    path.addLineSegment ({40.0f, 50.0f, 160.0f, 50.0f}, 0.0f);
+    drawGlowOutline (g, layer, 1, path, juce::Colours::white, 2.0f, 3);
+
+    EXPECT_EQ (target.getPixelAt (100, 50).getAlpha(), 255); // the stroke itself
+    EXPECT_GT (target.getPixelAt (100, 56).getAlpha(), 0);   // its glow above and below
+    EXPECT_GT (target.getPixelAt (100, 44).getAlpha(), 0);
+    EXPECT_NEAR (
+        target.getPixelAt (100, 57).getAlpha(), target.getPixelAt (100, 42).getAlpha(), 2); // both 7.5 px from the centre line
+}
+
+TEST (GlowLayer, GlyphWidthsCountTrailingSpacesAndAreCachedPerFont)
+{
+    PhosphorTheme theme;
+    const auto font = theme.font (20.0f);
+    EXPECT_NEAR (measureGlyphWidth (font, "A"), font.getStringWidthFloat ("A"), 0.01);
+    EXPECT_NEAR (measureGlyphWidth (font, "A "), font.getStringWidthFloat ("A") + font.getStringWidthFloat (" "), 0.01);
+    EXPECT_GT (measureGlyphWidth (font, " "), 0.0f);
+
+    const auto nodes = glyphWidthCacheNodes();
+    measureGlyphWidth (font, "A");
+    EXPECT_EQ (glyphWidthCacheNodes(), nodes);
+
+    const auto bigger = font.withHeight (font.getHeight() * 2.0f);
+    EXPECT_NEAR (measureGlyphWidth (bigger, "A"), 2.0f * measureGlyphWidth (font, "A"), 0.05);
+}
+
+TEST (GlowLayer, GlyphWidthOffTheMessageThreadMeasuresWithoutTheCache)
+{
+    PhosphorTheme theme;
+    const auto font = theme.font (17.25f);
+    const auto nodes = glyphWidthCacheNodes();
+
+    float offThread = 0.0f;
+    std::thread worker ([&] { offThread = measureGlyphWidth (font, "Q"); });
+    worker.join();
+
+    EXPECT_EQ (glyphWidthCacheNodes(), nodes);
+    EXPECT_NEAR (offThread, font.getStringWidthFloat ("Q"), 0.01);
+    EXPECT_EQ (measureGlyphWidth (font, "Q"), offThread);
+    EXPECT_EQ (glyphWidthCacheNodes(), nodes + 1);
+}
+
+TEST (GlowLayer, GlyphWidthCacheEmptiesPastItsNodeLimit)
+{
+    PhosphorTheme theme;
+    const auto font = theme.font (10.0f);
+    std::size_t most = 0;
+    bool emptied = false;
+    for (int i = 0; i < 4500; ++i)
+    {
+        const auto before = glyphWidthCacheNodes();
+        const auto text = juce::String::charToString ((juce::juce_wchar) (0x4E00 + i));
+        const auto width = measureGlyphWidth (font, text);
+        EXPECT_NEAR (width, measureGlyphWidth (font, text), 0.0);
+        most = std::max (most, glyphWidthCacheNodes());
+        emptied = emptied || glyphWidthCacheNodes() < before;
+    }
+    EXPECT_LE (most, 4097u);
+    EXPECT_TRUE (emptied);
+}
+
+TEST (GlowLayer, CacheHitsAllocateNothing)
+{
+    PhosphorTheme theme;
+    const auto font = theme.font (14.0f);
+    GlowLayer layer;
+    RecordingContext context ({0, 0, 400, 100});
+    juce::Graphics g (context);
+    g.setFont (font);
+    const juce::String text ("-12.5 dB");
+    const juce::String five ("5");
+
+    drawGlowText (g, layer, text, 100.0f, 40.0f, 1.5f, juce::Colours::orange, juce::Justification::horizontallyCentred);
+    const auto glyphsPerDraw = context.glyphs.size();
+    ASSERT_GT (glyphsPerDraw, 0u);
+    context.images.clear();
+    context.glyphs.clear();
+
+    {
+        testsupport::ScopedAllocationCounter counter;
+        drawGlowText (g, layer, text, 100.0f, 40.0f, 1.5f, juce::Colours::orange, juce::Justification::horizontallyCentred);
+        measureGlyphWidth (font, five);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    // The hit still drew the glow image and every glyph.
+    EXPECT_EQ (context.images.size(), 1u);
+    EXPECT_EQ (context.glyphs.size(), glyphsPerDraw);
+
+    // Into a real image the glow adds nothing to what the renderer itself costs: the text, and one
+    // blit of the glow image (JUCE's software renderer makes a clip region per blit).
+    auto image = blankImage (400, 100);
+    juce::Graphics ig (image);
+    ig.setFont (font);
+    ig.setColour (juce::Colours::orange);
+    GlowLayer imageLayer;
+    drawGlowText (ig, imageLayer, text, 100.0f, 40.0f, 1.5f, juce::Colours::orange, juce::Justification::horizontallyCentred);
+    drawSpacedText (ig, text, 100.0f, 40.0f, 1.5f, juce::Justification::horizontallyCentred);
+
+    std::size_t glowing = 0, plain = 0, blit = 0;
+    {
+        testsupport::ScopedAllocationCounter counter;
+        drawGlowText (ig, imageLayer, text, 100.0f, 40.0f, 1.5f, juce::Colours::orange, juce::Justification::horizontallyCentred);
+        glowing = counter.count();
+    }
+    {
+        testsupport::ScopedAllocationCounter counter;
+        drawSpacedText (ig, text, 100.0f, 40.0f, 1.5f, juce::Justification::horizontallyCentred);
+        plain = counter.count();
+    }
+    {
+        const auto transform = juce::AffineTransform::translation ((float)imageLayer.area.getX(), (float)imageLayer.area.getY());
+        testsupport::ScopedAllocationCounter counter;
+        ig.drawImageTransformed (imageLayer.glowImage, transform);
+        blit = counter.count();
+    }
+    EXPECT_EQ (glowing, plain + blit);
+}
