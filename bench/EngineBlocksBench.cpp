@@ -1,9 +1,9 @@
-#include "dsp/Clipper.h"
-#include "dsp/LoudnessFollower.h"
-#include "dsp/PeakDetector.h"
-#include "dsp/SlopeDetector.h"
-#include "dsp/SoftKneeGainComputer.h"
-#include "dsp/SustainFollower.h"
+#include "dsp/clipper/Clipper.h"
+#include "dsp/stabiliser/LoudnessFollower.h"
+#include "dsp/stabiliser/PeakDetector.h"
+#include "dsp/stabiliser/SlopeDetector.h"
+#include "dsp/stabiliser/SoftKneeGainComputer.h"
+#include "dsp/stabiliser/SustainFollower.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,7 @@ void clipperBench (benchmark::State& state, int flavour, double peak)
     const int channels = static_cast<int> (state.range (0));
     const auto source = loudSignal (channels, block8x * 64, peak);
     juce::AudioBuffer<double> work (channels, block8x);
-    Clipper clipper;
+    k4748dsp::Clipper clipper;
     clipper.prepare (rate8x, firstChannels (channels));
     clipper.setDriveAndFlavor (6.0f, flavour);
     clipper.snapDrive();
@@ -67,19 +67,19 @@ void clipperBench (benchmark::State& state, int flavour, double peak)
 
 void BM_ClipperVintage (benchmark::State& s)
 {
-    clipperBench (s, Clipper::vintage, 1.0);
+    clipperBench (s, k4748dsp::Clipper::vintage, 1.0);
 }
 void BM_ClipperModern (benchmark::State& s)
 {
-    clipperBench (s, Clipper::modern, 1.0);
+    clipperBench (s, k4748dsp::Clipper::modern, 1.0);
 }
 void BM_ClipperSharp (benchmark::State& s)
 {
-    clipperBench (s, Clipper::sharp, 1.0);
+    clipperBench (s, k4748dsp::Clipper::sharp, 1.0);
 }
 void BM_ClipperModernQuiet (benchmark::State& s)
 {
-    clipperBench (s, Clipper::modern, 0.2);
+    clipperBench (s, k4748dsp::Clipper::modern, 0.2);
 }
 
 void BM_PeakDetector (benchmark::State& state)
@@ -88,7 +88,7 @@ void BM_PeakDetector (benchmark::State& state)
     const auto source = loudSignal (channels, block8x * 64, 1.2);
     juce::AudioBuffer<double> work (channels, block8x);
     std::vector<float> gr (block8x);
-    PeakDetector detector;
+    k4748dsp::PeakDetector detector;
     detector.prepare (rate8x, channels, firstChannels (channels));
     detector.setParameters (0.5f, -1.0f);
     int offset = 0;
@@ -112,7 +112,7 @@ void BM_SoftKneeGainComputer (benchmark::State& state)
     const int channels = static_cast<int> (state.range (0));
     const auto source = loudSignal (channels, block8x * 64, 1.2);
     juce::AudioBuffer<double> work (channels, block8x);
-    SoftKneeGainComputer knee;
+    k4748dsp::SoftKneeGainComputer knee;
     knee.prepare();
     int offset = 0;
 
@@ -154,7 +154,7 @@ void BM_CopyOnly (benchmark::State& state)
 void BM_SlopeDetector (benchmark::State& state)
 {
     const auto source = loudSignal (1, block8x * 64, 1.0);
-    SlopeDetector slope;
+    k4748dsp::SlopeDetector slope;
     slope.prepare (rate8x);
     int offset = 0;
 
@@ -177,7 +177,7 @@ void BM_LoudnessFollower (benchmark::State& state)
 {
     const int channels = static_cast<int> (state.range (0));
     const auto source = loudSignal (channels, 48000, 0.5);
-    LoudnessFollower follower;
+    k4748dsp::LoudnessFollower follower;
     follower.prepare (48000.0, firstChannels (channels));
     follower.setStepSeconds (0.001);
     int offset = 0;
@@ -195,7 +195,7 @@ void BM_LoudnessFollower (benchmark::State& state)
 
 void BM_SustainFollowerStep (benchmark::State& state)
 {
-    SustainFollower follower;
+    k4748dsp::SustainFollower follower;
     follower.prepare (48000.0, 1000.0);
     follower.setComposure (0.5f);
     float target = 1.0f;

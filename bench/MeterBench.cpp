@@ -1,7 +1,7 @@
-#include "dsp/GatedLoudness.h"
-#include "dsp/LoudnessMeter.h"
-#include "dsp/LoudnessRange.h"
-#include "dsp/ReadoutMeter.h"
+#include "dsp/meters/GatedLoudness.h"
+#include "dsp/meters/LoudnessMeter.h"
+#include "dsp/meters/LoudnessRange.h"
+#include "dsp/meters/ReadoutMeter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,8 @@ namespace
 // The once-a-second range update with ten hours of short-term values counted.
 void BM_LoudnessRangeUpdate (benchmark::State& state)
 {
-    LoudnessRange range;
-    range.prepare (LoudnessMeter::rangeBinWidth, LoudnessMeter::rangeBinCount, LoudnessRange::Percentiles::interpolated);
+    k4748dsp::LoudnessRange range;
+    range.prepare (k4748dsp::LoudnessMeter::rangeBinWidth, k4748dsp::LoudnessMeter::rangeBinCount, k4748dsp::LoudnessRange::Percentiles::interpolated);
     std::mt19937 random (1);
     std::normal_distribution<double> programme (-18.0, 5.0);
     for (int i = 0; i < 36000; ++i)
@@ -51,7 +51,7 @@ void BM_GatedMeanFirstHour (benchmark::State& state)
 {
     constexpr int hour = 36000;
     const auto blocks = gatingBlocks (hour);
-    GatedLoudness gated;
+    k4748dsp::GatedLoudness gated;
     gated.prepare();
     for (auto _ : state)
     {
@@ -71,7 +71,7 @@ void BM_GatedMeanAfterAnHour (benchmark::State& state)
 {
     constexpr int hour = 36000;
     const auto blocks = gatingBlocks (2 * hour);
-    GatedLoudness gated;
+    k4748dsp::GatedLoudness gated;
     gated.prepare();
     for (int k = 0; k < hour; ++k)
         gated.add (blocks[static_cast<size_t> (k)]);
@@ -101,8 +101,8 @@ juce::AudioBuffer<double> noise (int channels, int n)
 void BM_LoudnessMeterOutputBlock (benchmark::State& state)
 {
     constexpr int block = 512;
-    LoudnessMeter meter;
-    meter.prepare (48000.0, 384000.0, MeterChannels::plain (2), block);
+    k4748dsp::LoudnessMeter meter;
+    meter.prepare (48000.0, 384000.0, k4748dsp::MeterChannels::plain (2), block);
     const auto buffer = noise (2, block);
     for (auto _ : state)
     {
@@ -118,8 +118,8 @@ BENCHMARK (BM_LoudnessMeterOutputBlock)->Unit (benchmark::kMicrosecond);
 void BM_LoudnessMeterTruePeakBlock (benchmark::State& state)
 {
     constexpr int block = 512;
-    LoudnessMeter meter;
-    meter.prepare (48000.0, 384000.0, MeterChannels::plain (2), block);
+    k4748dsp::LoudnessMeter meter;
+    meter.prepare (48000.0, 384000.0, k4748dsp::MeterChannels::plain (2), block);
     const auto buffer = noise (6, block);
     for (auto _ : state)
         meter.measureTruePeak (buffer, block);
@@ -131,8 +131,8 @@ BENCHMARK (BM_LoudnessMeterTruePeakBlock)->Unit (benchmark::kMicrosecond);
 void BM_ReadoutMeterOutputBlock (benchmark::State& state)
 {
     constexpr int block = 512;
-    ReadoutMeter meter;
-    meter.prepare (48000.0, MeterChannels::plain (2));
+    k4748dsp::ReadoutMeter meter;
+    meter.prepare (48000.0, k4748dsp::MeterChannels::plain (2));
     const auto buffer = noise (2, block);
     for (auto _ : state)
         meter.measureOutput (buffer, block);

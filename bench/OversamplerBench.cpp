@@ -1,4 +1,4 @@
-#include "dsp/Oversampler.h"
+#include "dsp/oversampling/Oversampler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@ void setRealTimeCounter (benchmark::State& state, int channels)
 void BM_OversamplerUp (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
-    Oversampler os;
+    k4748dsp::Oversampler os;
     os.prepare (rate, blockSize, channels);
     auto block = toneBlock (channels);
     for (auto _ : state)
@@ -43,7 +43,7 @@ void BM_OversamplerUp (benchmark::State& state)
 void BM_OversamplerDown (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
-    Oversampler os;
+    k4748dsp::Oversampler os;
     os.prepare (rate, blockSize, channels);
     auto block = toneBlock (channels);
     os.processUp (block, blockSize);
@@ -58,9 +58,9 @@ void BM_OversamplerDown (benchmark::State& state)
 void BM_OversamplerRoundTrip (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
-    Oversampler os;
+    k4748dsp::Oversampler os;
     if (state.range (1) != 0)
-        os.setKernel (HalfBandFilter::Kernel::sse2);
+        os.setKernel (k4748dsp::HalfBandFilter::Kernel::sse2);
     os.prepare (rate, blockSize, channels);
     auto block = toneBlock (channels);
     for (auto _ : state)

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "dsp/ChannelRoleMap.h"
-#include "dsp/Clipper.h"
-#include "dsp/Crossfader.h"
-#include "dsp/DelayLine.h"
-#include "dsp/DriftGenerator.h"
-#include "dsp/GainRamp.h"
-#include "dsp/InputGainRamp.h"
-#include "dsp/LoudnessFollower.h"
-#include "dsp/LoudnessMeter.h"
-#include "dsp/Oversampler.h"
-#include "dsp/ParamSmootherBank.h"
-#include "dsp/PeakDetector.h"
-#include "dsp/ReadoutMeter.h"
-#include "dsp/SlopeDetector.h"
-#include "dsp/SoftKneeGainComputer.h"
-#include "dsp/SustainFollower.h"
-#include "dsp/SwitchRamp.h"
+#include "dsp/meters/ChannelRoleMap.h"
+#include "dsp/clipper/Clipper.h"
+#include "dsp/util/Crossfader.h"
+#include "dsp/util/DelayLine.h"
+#include "dsp/stabiliser/DriftGenerator.h"
+#include "dsp/util/GainRamp.h"
+#include "dsp/util/InputGainRamp.h"
+#include "dsp/stabiliser/LoudnessFollower.h"
+#include "dsp/meters/LoudnessMeter.h"
+#include "dsp/oversampling/Oversampler.h"
+#include "dsp/util/ParamSmootherBank.h"
+#include "dsp/stabiliser/PeakDetector.h"
+#include "dsp/meters/ReadoutMeter.h"
+#include "dsp/stabiliser/SlopeDetector.h"
+#include "dsp/stabiliser/SoftKneeGainComputer.h"
+#include "dsp/stabiliser/SustainFollower.h"
+#include "dsp/util/SwitchRamp.h"
 #include "engine/EngineTypes.h"
 #include "engine/KeyLinkClient.h"
 #include "engine/PublishedMeters.h"
@@ -71,11 +71,11 @@ public:
     const PublishedMeters& getPublished() const noexcept { return published; }
     KeyLinkClient& getKeyLink() noexcept { return link; }
     const KeyLinkClient& getKeyLink() const noexcept { return link; }
-    LoudnessMeter& getMeterBank() noexcept { return meterBank; }
-    const LoudnessMeter& getMeterBank() const noexcept { return meterBank; }
-    ReadoutMeter& getReadoutMeter() noexcept { return readoutMeter; }
-    ParamSmootherBank& getSmootherBank() noexcept { return smootherBank; }
-    const ChannelRoleMap& getRoleMap() const noexcept { return roleMap; }
+    k4748dsp::LoudnessMeter& getMeterBank() noexcept { return meterBank; }
+    const k4748dsp::LoudnessMeter& getMeterBank() const noexcept { return meterBank; }
+    k4748dsp::ReadoutMeter& getReadoutMeter() noexcept { return readoutMeter; }
+    k4748dsp::ParamSmootherBank& getSmootherBank() noexcept { return smootherBank; }
+    const k4748dsp::ChannelRoleMap& getRoleMap() const noexcept { return roleMap; }
     double getSampleRate() const noexcept { return currentSampleRate; }
 
 private:
@@ -104,7 +104,7 @@ private:
         float gainBefore = 1.0f;
         double currentGain = 1.0;
         bool constantGain = true, unity = true;
-        std::array<float, ParamSmootherBank::maxPiece> smoothedGain{};
+        std::array<float, k4748dsp::ParamSmootherBank::maxPiece> smoothedGain{};
         // Engine K47.
         float ceiling = 0.0f, composure = 0.0f, foresight = 0.0f, limiterPeak = 0.0f;
         float* grOut = nullptr;
@@ -186,30 +186,30 @@ private:
     bool dspPrepared = false;
 
     // DSP members.
-    Oversampler oversampler;
-    PeakDetector peakDetector;
-    SustainFollower sustainFollower;
-    SoftKneeGainComputer ceilingLimiter;
-    SlopeDetector slopeDetector;
-    LoudnessFollower loudnessFollower;
-    DriftGenerator driftGenerator;
-    Clipper clipper;
-    DelayLine wetDelay;
-    InputGainRamp gainRamp;
-    GainRamp k47TrimRamp8x, k47MatchRamp8x, k48TrimRamp, k48MatchRamp, driveRamp;
-    ParamSmootherBank smootherBank;
-    LoudnessMeter meterBank;
-    ReadoutMeter readoutMeter;
-    SwitchRamp k47Switch, k48Switch;
-    Crossfader k47Crossfade, k48Crossfade8x, k48CrossfadeBase;
-    DelayLine dryDelay;
-    Oversampler meteringStream;
+    k4748dsp::Oversampler oversampler;
+    k4748dsp::PeakDetector peakDetector;
+    k4748dsp::SustainFollower sustainFollower;
+    k4748dsp::SoftKneeGainComputer ceilingLimiter;
+    k4748dsp::SlopeDetector slopeDetector;
+    k4748dsp::LoudnessFollower loudnessFollower;
+    k4748dsp::DriftGenerator driftGenerator;
+    k4748dsp::Clipper clipper;
+    k4748dsp::DelayLine wetDelay;
+    k4748dsp::InputGainRamp gainRamp;
+    k4748dsp::GainRamp k47TrimRamp8x, k47MatchRamp8x, k48TrimRamp, k48MatchRamp, driveRamp;
+    k4748dsp::ParamSmootherBank smootherBank;
+    k4748dsp::LoudnessMeter meterBank;
+    k4748dsp::ReadoutMeter readoutMeter;
+    k4748dsp::SwitchRamp k47Switch, k48Switch;
+    k4748dsp::Crossfader k47Crossfade, k48Crossfade8x, k48CrossfadeBase;
+    k4748dsp::DelayLine dryDelay;
+    k4748dsp::Oversampler meteringStream;
 
-    ChannelRoleMap roleMap;
-    SpeakerRoles speakerRoles;
+    k4748dsp::ChannelRoleMap roleMap;
+    k4748dsp::SpeakerRoles speakerRoles;
     std::vector<int> channelIndexList;
     int lfeChannel = -1;
-    MeterChannels meterChannels;
+    k4748dsp::MeterChannels meterChannels;
 
     juce::AudioBuffer<double> delayedDry, meterFold, meteringOutput, meterFoldOut, lfeCopy;
     std::vector<double> detectorPeakBuffer;

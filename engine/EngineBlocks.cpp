@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 
-#include "dsp/NonFiniteScrub.h"
+#include "dsp/util/NonFiniteScrub.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -84,7 +84,7 @@ void Engine::process (juce::AudioBuffer<double>& view,
         }
         else
         {
-            piece = juce::jmin (rest, ParamSmootherBank::maxPiece - smootherBank.getGridPosition());
+            piece = juce::jmin (rest, k4748dsp::ParamSmootherBank::maxPiece - smootherBank.getGridPosition());
             smootherBank.advance (piece);
         }
 
@@ -118,7 +118,7 @@ void Engine::processBypassed (juce::AudioBuffer<SampleType>& buffer, const HostT
         return;
 
     updateBlockClock (n, transport.offline);
-    dsp::scrubNonFinite (buffer);
+    k4748dsp::scrubNonFinite (buffer);
     if (! dspPrepared)
         return;
 

@@ -1,7 +1,7 @@
 #include "engine/Engine.h"
 
-#include "dsp/LevelMath.h"
-#include "dsp/NonFiniteScrub.h"
+#include "dsp/util/LevelMath.h"
+#include "dsp/util/NonFiniteScrub.h"
 
 #include <cmath>
 #include <xmmintrin.h>
@@ -75,7 +75,7 @@ bool Engine::enterChunk (ChunkContext& cx) noexcept
     }
     // The meter reset request is taken by Key Link's pooling, which shares it with the group.
 
-    dsp::scrubNonFinite (chunk);
+    k4748dsp::scrubNonFinite (chunk);
     cx.inputChannels = juce::jmin (cx.transport.inputChannels, chunk.getNumChannels());
     if (! chunk.hasBeenCleared())
         for (int c = cx.inputChannels; c < chunk.getNumChannels(); ++c)
@@ -150,7 +150,7 @@ void Engine::readTransportAndMeterInput (ChunkContext& cx) noexcept
     if (foldMode)
     {
         juce::AudioBuffer<double> fold (meterFold.getArrayOfWritePointers(), meterFold.getNumChannels(), 0, n);
-        foldToMeterChannels (chunk, fold, speakerRoles, n);
+        k4748dsp::foldToMeterChannels (chunk, fold, speakerRoles, n);
         meterBank.measureInput (fold, n);
     }
     else
@@ -173,15 +173,15 @@ void Engine::applySnapshot (ChunkContext& cx) noexcept
 
     const auto& params = cx.params;
     bypassWet = cx.bypassTarget;
-    gainRamp.jumpTo (levelmath::dbToGain (slotValue (ParamSmootherBank::gain, params)));
-    k47TrimRamp8x.setCurrentAndTarget (levelmath::dbToGain (slotValue (ParamSmootherBank::k47Trim, params)));
-    k47MatchRamp8x.setCurrentAndTarget (cx.matchOn ? levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0f);
-    k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-slotValue (ParamSmootherBank::k48Trim, params)));
+    gainRamp.jumpTo (k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::gain, params)));
+    k47TrimRamp8x.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::k47Trim, params)));
+    k47MatchRamp8x.setCurrentAndTarget (cx.matchOn ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0f);
+    k48TrimRamp.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (-slotValue (k4748dsp::ParamSmootherBank::k48Trim, params)));
     k48MatchRamp.setCurrentAndTarget (
-        params.isQuorMatchOn() ? levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb())) : 1.0f);
+        params.isQuorMatchOn() ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb())) : 1.0f);
 
     currentFlavor = juce::jlimit (0, 2, (int) std::lround (params.flavor));
-    clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive, params), currentFlavor);
+    clipper.setDriveAndFlavor (slotValue (k4748dsp::ParamSmootherBank::drive, params), currentFlavor);
     clipper.snapDrive();
     driveRamp.setCurrentAndTarget ((float) clipper.currentDriveGain());
 
@@ -254,7 +254,7 @@ void Engine::rampEngineInAndGain (ChunkContext& cx) noexcept
 {
     const int n = cx.n;
     const bool k47On = cx.params.isK47On();
-    const float gTarget = levelmath::dbToGain (slotValue (ParamSmootherBank::gain, cx.params));
+    const float gTarget = k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::gain, cx.params));
     cx.m0 = k47Switch.getValue();
     cx.m1 = k47Switch.advance (k47On, n, [this] { engageK47(); });
     if (link.engageHold > 0)
@@ -276,14 +276,14 @@ void Engine::rampEngineInAndGain (ChunkContext& cx) noexcept
 
     // Per-sample gains come from the smoother while Gain moves in a short piece.
     cx.perSampleGain = nullptr;
-    if (smootherBank.isPrepared() && smootherBank.getSlot (ParamSmootherBank::gain).moving && n <= ParamSmootherBank::maxPiece)
+    if (smootherBank.isPrepared() && smootherBank.getSlot (k4748dsp::ParamSmootherBank::gain).moving && n <= k4748dsp::ParamSmootherBank::maxPiece)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::gain);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::gain);
         for (int i = 0; i < n; ++i)
             cx.smoothedGain[(size_t) i] = (float) slot.values[(size_t) i];
         cx.perSampleGain = cx.smoothedGain.data();
         cx.gainBefore = (float) slot.previousOutput;
-        gainRamp.jumpTo (levelmath::dbToGain (smootherBank.currentValue (ParamSmootherBank::gain)));
+        gainRamp.jumpTo (k4748dsp::levelmath::dbToGain (smootherBank.currentValue (k4748dsp::ParamSmootherBank::gain)));
     }
     else
     {
@@ -375,8 +375,8 @@ void Engine::applyGainAt8x (ChunkContext& cx, int N) noexcept
             for (int j = 0; j < n; ++j)
             {
                 const double g = cx.perSampleGain[j];
-                for (int k = 1; k <= Oversampler::factor; ++k)
-                    y[j * Oversampler::factor + k - 1] *= previous + (g - previous) * k / Oversampler::factor;
+                for (int k = 1; k <= k4748dsp::Oversampler::factor; ++k)
+                    y[j * k4748dsp::Oversampler::factor + k - 1] *= previous + (g - previous) * k / k4748dsp::Oversampler::factor;
                 previous = g;
             }
         }

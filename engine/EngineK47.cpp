@@ -1,7 +1,10 @@
 #include "engine/Engine.h"
 
-#include "dsp/FastMath.h"
-#include "dsp/LevelMath.h"
+#include "dsp/util/IntegerMath.h"
+#include "processor/ProcessorConstants.h"
+
+#include "dsp/util/FastMath.h"
+#include "dsp/util/LevelMath.h"
 
 #include <cmath>
 
@@ -10,31 +13,20 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float limiterActiveDb = 1.5f;
 constexpr int foresightBlock = 512;
-constexpr float stabiliserHeadroomDb = 16.0f;
-constexpr float silenceDb = -60.0f;
+// The fast level at or above which the programme counts as playing.
+constexpr float programmePresentDb = -60.0f;
 constexpr float maxTransient = 2.0f;
 constexpr double grFadeSeconds = 0.2;
 constexpr float grApplyThreshold = 0.001f;
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-int floorMod256 (juce::int64 b) noexcept
-{
-    return (int) (((b % 256) + 256) % 256);
-}
 } // namespace
 
 // G. Peak limiter at 8x.
 void Engine::runPeakLimiter (ChunkContext& cx) noexcept
 {
     auto& up = oversampler.getOversampledBuffer();
-    const int N = Oversampler::factor * cx.n;
+    const int N = k4748dsp::Oversampler::factor * cx.n;
     const int upChannels = up.getNumChannels();
-    cx.ceiling = slotValue (ParamSmootherBank::ceiling, cx.params);
+    cx.ceiling = slotValue (k4748dsp::ParamSmootherBank::ceiling, cx.params);
 
     if ((int) detectorPeakBuffer.size() < N)
         detectorPeakBuffer.resize ((size_t) N); // only when a chunk exceeds the prepared size
@@ -48,7 +40,7 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
             detectorPeakBuffer[(size_t) i] = juce::jmax (detectorPeakBuffer[(size_t) i], std::abs (y[i]));
     }
 
-    peakDetector.setParameters (slotValue (ParamSmootherBank::grip, cx.params) / 100.0f, cx.ceiling);
+    peakDetector.setParameters (slotValue (k4748dsp::ParamSmootherBank::grip, cx.params) / 100.0f, cx.ceiling);
     cx.grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
     peakDetector.process (up, N, cx.grOut);
 
@@ -61,10 +53,10 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
 void Engine::runStabiliser (ChunkContext& cx) noexcept
 {
     const int n = cx.n;
-    const int N = Oversampler::factor * n;
-    cx.composure = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::composure, cx.params) / 100.0f);
-    cx.foresight = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::foresight, cx.params) / 100.0f);
-    const float energy = juce::jlimit (0.0f, 1.0f, slotValue (ParamSmootherBank::energy, cx.params) / 100.0f);
+    const int N = k4748dsp::Oversampler::factor * n;
+    cx.composure = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::composure, cx.params) / 100.0f);
+    cx.foresight = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::foresight, cx.params) / 100.0f);
+    const float energy = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::energy, cx.params) / 100.0f);
     sustainFollower.setComposure (cx.composure);
     driftGenerator.setEnergy (energy);
     cx.limiterPeak = peakDetector.peakGainReduction();
@@ -105,7 +97,7 @@ void Engine::runStabiliser (ChunkContext& cx) noexcept
                                           cx.composure,
                                           energy,
                                           cx.ceiling,
-                                          loudnessFollower.fastLevelDb() >= silenceDb,
+                                          loudnessFollower.fastLevelDb() >= programmePresentDb,
                                           foresightRing.data()};
     link.publishBlocks (facts, block, cx.link);
     publishReductions (cx, e);
@@ -114,16 +106,16 @@ void Engine::runStabiliser (ChunkContext& cx) noexcept
 // H. One pass over the chunk at 8x: the follower steps, the applied reduction per sample; returns the last.
 float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
 {
-    const int N = Oversampler::factor * cx.n;
-    const double stepSeconds = (double) stepLength8x / (Oversampler::factor * currentSampleRate);
-    const float fadeStep = (float) (1.0 / (currentSampleRate * grFadeSeconds * Oversampler::factor));
+    const int N = k4748dsp::Oversampler::factor * cx.n;
+    const double stepSeconds = (double) stepLength8x / (k4748dsp::Oversampler::factor * currentSampleRate);
+    const float fadeStep = (float) (1.0 / (currentSampleRate * grFadeSeconds * k4748dsp::Oversampler::factor));
     const float foresight = cx.foresight, limiterPeak = cx.limiterPeak;
     const float* grOut = cx.grOut;
     const bool pooled = cx.link.pooled, delayed = cx.linkDelay > 0;
     const float groupStart = cx.link.groupStart, groupEnd = cx.link.groupEnd;
 
-    juce::int64 blockIndex = timelineValid ? floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
-    juce::int64 nextBoundary = timelineValid ? (blockIndex * foresightBlock - timelinePosition) * Oversampler::factor : N;
+    juce::int64 blockIndex = timelineValid ? k4748dsp::floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
+    juce::int64 nextBoundary = timelineValid ? (blockIndex * foresightBlock - timelinePosition) * k4748dsp::Oversampler::factor : N;
 
     // Key Link: where the group gain is read, one 1 ms step at a time.
     KeyLinkClient::GroupCursor group;
@@ -137,9 +129,9 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
     {
         if (i == nextBoundary)
         {
-            foresightRing[(size_t) floorMod256 (blockIndex)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
             ++blockIndex;
-            nextBoundary += foresightBlock * Oversampler::factor;
+            nextBoundary += foresightBlock * k4748dsp::Oversampler::factor;
         }
 
         slopeDetector.accumulate (slopeWeighted[(size_t) i]);
@@ -188,7 +180,7 @@ void Engine::stepFollower (ChunkContext& cx, int i, int& followerFrom, double st
 {
     const float foresight = cx.foresight;
     stepCounter = 0;
-    const int s = i / Oversampler::factor + 1;
+    const int s = i / k4748dsp::Oversampler::factor + 1;
     loudnessFollower.process (cx.chunk, followerFrom, s - followerFrom);
     followerFrom = s;
     loudnessFollower.adaptTau ((float) slopeLong[(size_t) i], foresight);
@@ -199,10 +191,10 @@ void Engine::stepFollower (ChunkContext& cx, int i, int& followerFrom, double st
     const float transient = juce::jmin (slopeDetector.takeStepMean (foresight), maxTransient);
 
     float target = 0.0f;
-    if (fast >= silenceDb)
+    if (fast >= programmePresentDb)
     {
         const float drift = driftGenerator.next (0.0f, stepSeconds);
-        target = juce::jmax (0.0f, juce::jmax (0.0f, loud + stabiliserHeadroomDb - cx.ceiling) + drift + transient);
+        target = juce::jmax (0.0f, juce::jmax (0.0f, loud + procconst::stabiliserHeadroomDb - cx.ceiling) + drift + transient);
     }
     previousStepGr = stepGr;
     stepGr = sustainFollower.step (fastGr, target);
@@ -212,9 +204,9 @@ void Engine::stepFollower (ChunkContext& cx, int i, int& followerFrom, double st
 void Engine::applyStabiliserGain (int N) noexcept
 {
     auto& up = oversampler.getOversampledBuffer();
-    fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+    k4748dsp::fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
     for (int i = 0; i < N; ++i)
-        if (stabiliserDb[(size_t) i] <= levelmath::muteDb)
+        if (stabiliserDb[(size_t) i] <= k4748dsp::levelmath::muteDb)
             stabiliserGain[(size_t) i] = 0.0;
     for (int c : roleMap.nonLfeChannels)
         if (c < up.getNumChannels())
@@ -235,7 +227,7 @@ void Engine::publishReductions (ChunkContext& cx, float e) noexcept
     // Key Link: the displayed limiter peak belongs to the audio that leaves the delay now.
     const float f = cx.linkDelay > 0 ? link.delayDetectorPeaks (cx.grOut, limiterPeak, n) : limiterPeak;
     if (cx.linkDelay > 0)
-        link.advanceLinkRings (Oversampler::factor * n);
+        link.advanceLinkRings (k4748dsp::Oversampler::factor * n);
     float previousPeak = published.grPeak.load (relaxed);
     while (f > previousPeak && ! published.grPeak.compare_exchange_weak (previousPeak, f))
     {
@@ -263,7 +255,7 @@ void Engine::publishReductions (ChunkContext& cx, float e) noexcept
 void Engine::runCeilingAndEngineIn (ChunkContext& cx) noexcept
 {
     auto& up = oversampler.getOversampledBuffer();
-    const int N = Oversampler::factor * cx.n;
+    const int N = k4748dsp::Oversampler::factor * cx.n;
     ceilingLimiter.setThresholdDb (cx.ceiling);
     ceilingLimiter.process (up, N);
     if (cx.ramping)

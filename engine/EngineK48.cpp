@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 
-#include "dsp/LevelMath.h"
+#include "dsp/util/LevelMath.h"
 
 #include <cmath>
 
@@ -9,13 +9,13 @@ namespace
 constexpr double unityTolerance = 1.0e-6;
 
 // Expands a base-rate per-sample gain to 8x by linear steps from the previous sample's gain.
-void expandTo8x (const std::array<double, ParamSmootherBank::maxPiece>& values, double previous, int n, double* out) noexcept
+void expandTo8x (const std::array<double, k4748dsp::ParamSmootherBank::maxPiece>& values, double previous, int n, double* out) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
         const double v = values[(size_t) j];
-        for (int k = 1; k <= Oversampler::factor; ++k)
-            out[j * Oversampler::factor + k - 1] = previous + (v - previous) * k / Oversampler::factor;
+        for (int k = 1; k <= k4748dsp::Oversampler::factor; ++k)
+            out[j * k4748dsp::Oversampler::factor + k - 1] = previous + (v - previous) * k / k4748dsp::Oversampler::factor;
         previous = v;
     }
 }
@@ -26,8 +26,8 @@ void Engine::meterEngineOutput (ChunkContext& cx, juce::AudioBuffer<double>& met
 {
     auto& up = oversampler.getOversampledBuffer();
     const int n = cx.n;
-    const int N = Oversampler::factor * n;
-    cx.smoothing = smootherBank.isPrepared() && n <= ParamSmootherBank::maxPiece;
+    const int N = k4748dsp::Oversampler::factor * n;
+    cx.smoothing = smootherBank.isPrepared() && n <= k4748dsp::ParamSmootherBank::maxPiece;
 
     const int flavour = juce::jlimit (0, 2, (int) std::lround (cx.params.flavor));
     if (k48Switch.getValue() <= 0.0f)
@@ -45,8 +45,8 @@ void Engine::meterEngineOutput (ChunkContext& cx, juce::AudioBuffer<double>& met
     if (cx.k47Meter)
         meterBank.measureTrimmedOversampledPeak (up, N);
 
-    const float trimDb = slotValue (ParamSmootherBank::k47Trim, cx.params);
-    cx.trim = levelmath::dbToGain (trimDb);
+    const float trimDb = slotValue (k4748dsp::ParamSmootherBank::k47Trim, cx.params);
+    cx.trim = k4748dsp::levelmath::dbToGain (trimDb);
     meterBank.setTrim (trimDb);
 
     if (cx.k47Engaged || cx.k48Engaged)
@@ -75,7 +75,7 @@ void Engine::meterEngineOutput (ChunkContext& cx, juce::AudioBuffer<double>& met
     if (meterBank.getActiveChannelMode() == 1)
     {
         juce::AudioBuffer<double> fold (meterFoldOut.getArrayOfWritePointers(), meterFoldOut.getNumChannels(), 0, n);
-        foldToMeterChannels (meterView, fold, speakerRoles, n);
+        k4748dsp::foldToMeterChannels (meterView, fold, speakerRoles, n);
         meterBank.measureOutput (fold, n, position);
         meterBank.measureTruePeak (fold, n);
     }
@@ -90,7 +90,7 @@ void Engine::meterEngineOutput (ChunkContext& cx, juce::AudioBuffer<double>& met
 void Engine::meterLevelIntoK48 (ChunkContext& cx, juce::AudioBuffer<double>& meterView) noexcept
 {
     const int n = cx.n;
-    cx.match = cx.matchOn ? levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0;
+    cx.match = cx.matchOn ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0;
     const double e = cx.trim * cx.match - 1.0;
 
     if (cx.k48Engaged && cx.k47Engaged)
@@ -125,17 +125,17 @@ void Engine::meterLevelIntoK48 (ChunkContext& cx, juce::AudioBuffer<double>& met
 void Engine::applyTrimAndMatch8x (ChunkContext& cx) noexcept
 {
     auto& up = oversampler.getOversampledBuffer();
-    const int N = Oversampler::factor * cx.n;
+    const int N = k4748dsp::Oversampler::factor * cx.n;
     const int upChannels = up.getNumChannels();
     const double e = cx.trim * cx.match - 1.0;
 
     const double* trimGains = nullptr;
-    if (cx.smoothing && smootherBank.getSlot (ParamSmootherBank::k47Trim).moving)
+    if (cx.smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::k47Trim).moving)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::k47Trim);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::k47Trim);
         expandTo8x (slot.values, slot.previousOutput, cx.n, trimScratch8x.data());
         trimGains = trimScratch8x.data();
-        k47TrimRamp8x.setCurrentAndTarget (levelmath::dbToGain (smootherBank.currentValue (ParamSmootherBank::k47Trim)));
+        k47TrimRamp8x.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (smootherBank.currentValue (k4748dsp::ParamSmootherBank::k47Trim)));
     }
     else
     {
@@ -173,7 +173,7 @@ void Engine::applyTrimAndMatch8x (ChunkContext& cx) noexcept
 void Engine::runClipper (ChunkContext& cx) noexcept
 {
     auto& up = oversampler.getOversampledBuffer();
-    const int N = Oversampler::factor * cx.n;
+    const int N = k4748dsp::Oversampler::factor * cx.n;
     const int upChannels = up.getNumChannels();
 
     if (cx.k48Ramping)
@@ -184,18 +184,18 @@ void Engine::runClipper (ChunkContext& cx) noexcept
     }
 
     const double* driveGains = nullptr;
-    const bool driveMoves = cx.smoothing && smootherBank.getSlot (ParamSmootherBank::drive).moving;
+    const bool driveMoves = cx.smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive).moving;
     if (driveMoves)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::drive);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive);
         expandTo8x (slot.values, slot.previousOutput, cx.n, driveScratch8x.data());
         driveGains = driveScratch8x.data();
-        clipper.setDriveAndFlavor (smootherBank.currentValue (ParamSmootherBank::drive), currentFlavor);
+        clipper.setDriveAndFlavor (smootherBank.currentValue (k4748dsp::ParamSmootherBank::drive), currentFlavor);
         clipper.snapDrive();
     }
     else
     {
-        clipper.setDriveAndFlavor (slotValue (ParamSmootherBank::drive, cx.params), currentFlavor);
+        clipper.setDriveAndFlavor (slotValue (k4748dsp::ParamSmootherBank::drive, cx.params), currentFlavor);
     }
 
     clipper.process (up, N, driveGains);

@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 
-#include "dsp/LevelMath.h"
+#include "dsp/util/LevelMath.h"
 
 #include <cmath>
 
@@ -57,22 +57,22 @@ void Engine::shapeBaseRateOutput (ChunkContext& cx, bool lfeProcessed) noexcept
     const double trimStart = k48TrimRamp.getCurrent();
     const double trimStepBefore = k48TrimRamp.getStep();
     const double trimTargetBefore = k48TrimRamp.getTarget();
-    const bool k48TrimMoves = cx.smoothing && smootherBank.getSlot (ParamSmootherBank::k48Trim).moving;
+    const bool k48TrimMoves = cx.smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::k48Trim).moving;
     if (k48TrimMoves)
     {
-        const auto& slot = smootherBank.getSlot (ParamSmootherBank::k48Trim);
+        const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::k48Trim);
         for (int c = 0; c < inputChannels; ++c)
         {
             double* x = chunk.getWritePointer (c);
             for (int i = 0; i < n; ++i)
                 x[i] *= slot.values[(size_t) i];
         }
-        k48TrimRamp.setCurrentAndTarget (levelmath::dbToGain (-smootherBank.currentValue (ParamSmootherBank::k48Trim)));
+        k48TrimRamp.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (-smootherBank.currentValue (k4748dsp::ParamSmootherBank::k48Trim)));
     }
     else
     {
         k48TrimRamp.process (
-            chunk, channelIndexList, n, levelmath::dbToGain (-slotValue (ParamSmootherBank::k48Trim, cx.params)));
+            chunk, channelIndexList, n, k4748dsp::levelmath::dbToGain (-slotValue (k4748dsp::ParamSmootherBank::k48Trim, cx.params)));
     }
 
     if (cx.k48Ramping)
@@ -123,7 +123,7 @@ void Engine::applyLfeTrimAndDrive (
         trimTarget == trimTargetBefore ? trimStepBefore : std::abs (trimTarget - trimStart) * (1.0 / (currentSampleRate * 0.02));
 
     const double driveGain = clipper.currentDriveGain();
-    const bool driveSmoothed = cx.smoothing && smootherBank.getSlot (ParamSmootherBank::drive).moving;
+    const bool driveSmoothed = cx.smoothing && smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive).moving;
     if (driveSmoothed)
         driveRamp.setCurrentAndTarget ((float) driveGain);
     else
@@ -135,8 +135,8 @@ void Engine::applyLfeTrimAndDrive (
     if (steady && ! (fixed < 1.0 && cx.k48Engaged))
         return;
 
-    const auto& trimSlot = smootherBank.getSlot (ParamSmootherBank::k48Trim);
-    const auto& driveSlot = smootherBank.getSlot (ParamSmootherBank::drive);
+    const auto& trimSlot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::k48Trim);
+    const auto& driveSlot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::drive);
     double t = trimStart;
     double mix = cx.p0;
     const double dmix = (double) (cx.p1 - cx.p0) / n;
@@ -166,7 +166,7 @@ void Engine::applyK48Match (ChunkContext& cx) noexcept
 {
     const int n = cx.n;
     const double matchGain =
-        cx.params.isQuorMatchOn() ? levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb())) : 1.0;
+        cx.params.isQuorMatchOn() ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb())) : 1.0;
     if (cx.p0 >= 1.0f && cx.p1 >= 1.0f)
     {
         k48MatchRamp.process (cx.chunk, channelIndexList, n, matchGain);

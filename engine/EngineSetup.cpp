@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 
-#include "dsp/LevelMath.h"
+#include "dsp/util/LevelMath.h"
 
 #include <cmath>
 
@@ -28,7 +28,7 @@ void Engine::prepare (double fs, int blockSize, const EngineSetup& setup)
     prepareLayout (setup);
     oversampler.prepare (fs, maxBlock, setup.totalInputChannels);
     prepareK47 (fs, setup.parameters);
-    meterBank.prepare (fs, fs * Oversampler::factor, meterChannels, maxBlock);
+    meterBank.prepare (fs, fs * k4748dsp::Oversampler::factor, meterChannels, maxBlock);
 
     // Key Link: rings, delay cap, offline look-ahead and the link delay.
     link.prepare (fs, maxBlock, oversampler.getOversampledBuffer().getNumChannels(), setup.offlineLookahead);
@@ -48,11 +48,11 @@ void Engine::prepare (double fs, int blockSize, const EngineSetup& setup)
 void Engine::prepareLayout (const EngineSetup& setup)
 {
     const auto& set = setup.layout;
-    roleMap = set.size() > 0 ? ChannelRoleMap::forBus (set) : ChannelRoleMap::plain (setup.totalInputChannels);
+    roleMap = set.size() > 0 ? k4748dsp::ChannelRoleMap::forBus (set) : k4748dsp::ChannelRoleMap::plain (setup.totalInputChannels);
     if (roleMap.nonLfeChannels.empty())
-        roleMap = ChannelRoleMap::plain (roleMap.numChannels);
-    speakerRoles = SpeakerRoles::fromLayout (set);
-    published.meterRef51Allowed.store (SpeakerRoles::exceedsFivePointOne (set));
+        roleMap = k4748dsp::ChannelRoleMap::plain (roleMap.numChannels);
+    speakerRoles = k4748dsp::SpeakerRoles::fromLayout (set);
+    published.meterRef51Allowed.store (k4748dsp::SpeakerRoles::exceedsFivePointOne (set));
     published.layoutHasLfe.store (! roleMap.lfeChannels.empty());
     published.layoutWide.store (set.size() > 4);
     {
@@ -71,12 +71,12 @@ void Engine::prepareLayout (const EngineSetup& setup)
         published.layoutHasHeight.store (height);
     }
     lfeChannel = roleMap.firstLfeChannel();
-    meterChannels = MeterChannels::fromRoles (roleMap, speakerRoles);
+    meterChannels = k4748dsp::MeterChannels::fromRoles (roleMap, speakerRoles);
 }
 
 void Engine::prepareK47 (double fs, const ParameterSnapshot& params)
 {
-    const double fs8 = fs * Oversampler::factor;
+    const double fs8 = fs * k4748dsp::Oversampler::factor;
     const int stepLength = juce::jmax (1, (int) std::lround (fs / followerStepsPerSecond));
     peakDetector.prepare (fs8, roleMap.numNonLfe, roleMap.nonLfeChannels);
     sustainFollower.prepare (fs, followerStepsPerSecond);
@@ -86,13 +86,13 @@ void Engine::prepareK47 (double fs, const ParameterSnapshot& params)
     driftGenerator.setEnergy (params.energy / 100.0f);
     driftGenerator.reset();
     ceilingLimiter.prepare();
-    stepLength8x = Oversampler::factor * stepLength;
+    stepLength8x = k4748dsp::Oversampler::factor * stepLength;
     stepCounter = 0;
 }
 
 void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSnapshot& params)
 {
-    const double fs8 = fs * Oversampler::factor;
+    const double fs8 = fs * k4748dsp::Oversampler::factor;
     clipper.prepare (fs8, roleMap.nonLfeChannels);
     clipper.setDriveAndFlavor (params.drive, (int) std::lround (params.flavor));
     readoutMeter.prepare (fs, meterChannels);
@@ -105,7 +105,7 @@ void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSna
 
     lfeCopy.setSize (juce::jmax (1, (int) roleMap.lfeChannels.size()), maxChunk);
 
-    gainRamp.prepare ((int) std::lround (fs * (double) 0.02f), maxBlock, levelmath::dbToGain (params.gain));
+    gainRamp.prepare ((int) std::lround (fs * (double) 0.02f), maxBlock, k4748dsp::levelmath::dbToGain (params.gain));
     k47TrimRamp8x.prepare (fs8 * rampSeconds, 1.0);
     k47MatchRamp8x.prepare (fs8 * rampSeconds, 1.0);
     k48TrimRamp.prepare (fs * rampSeconds, 1.0);
@@ -121,19 +121,19 @@ void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSna
     k47Switch.prepare (fs, params.isK47On());
     k48Switch.prepare (fs, params.isK48On());
 
-    k47Crossfade.prepare (ch, Oversampler::factor * maxBlock);
-    k48Crossfade8x.prepare (ch, Oversampler::factor * maxBlock);
+    k47Crossfade.prepare (ch, k4748dsp::Oversampler::factor * maxBlock);
+    k48Crossfade8x.prepare (ch, k4748dsp::Oversampler::factor * maxBlock);
     k48CrossfadeBase.prepare (ch, maxBlock);
     meteringOutput.setSize (ch, maxBlock);
     meteringOutput.clear();
     delayedDry.setSize (ch, maxBlock);
     delayedDry.clear();
-    meterFold.setSize (numMeterChannels, maxBlock);
-    meterFoldOut.setSize (numMeterChannels, maxBlock);
+    meterFold.setSize (k4748dsp::numMeterChannels, maxBlock);
+    meterFoldOut.setSize (k4748dsp::numMeterChannels, maxBlock);
     meteringStream.prepare (fs, maxBlock, ch);
     meteringStream.reset();
 
-    const auto N = (size_t) (Oversampler::factor * maxBlock);
+    const auto N = (size_t) (k4748dsp::Oversampler::factor * maxBlock);
     detectorPeakBuffer.assign (N, 0.0);
     grOutBuffer.assign (N, 0.0f);
     stabiliserDb.assign (N, 0.0);
@@ -229,23 +229,23 @@ float Engine::slotValue (int slot, const ParameterSnapshot& params) const noexce
 
     switch (slot)
     {
-        case ParamSmootherBank::gain:
+        case k4748dsp::ParamSmootherBank::gain:
             return params.gain;
-        case ParamSmootherBank::k47Trim:
+        case k4748dsp::ParamSmootherBank::k47Trim:
             return params.trim;
-        case ParamSmootherBank::composure:
+        case k4748dsp::ParamSmootherBank::composure:
             return params.composure;
-        case ParamSmootherBank::grip:
+        case k4748dsp::ParamSmootherBank::grip:
             return params.grip;
-        case ParamSmootherBank::energy:
+        case k4748dsp::ParamSmootherBank::energy:
             return params.energy;
-        case ParamSmootherBank::foresight:
+        case k4748dsp::ParamSmootherBank::foresight:
             return params.foresight;
-        case ParamSmootherBank::ceiling:
+        case k4748dsp::ParamSmootherBank::ceiling:
             return params.ceiling;
-        case ParamSmootherBank::drive:
+        case k4748dsp::ParamSmootherBank::drive:
             return params.drive;
-        case ParamSmootherBank::k48Trim:
+        case k4748dsp::ParamSmootherBank::k48Trim:
             return params.quorTrim;
         default:
             return 0.0f;

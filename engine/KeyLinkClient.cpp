@@ -1,7 +1,7 @@
 #include "engine/KeyLinkClient.h"
 
-#include "dsp/LoudnessMeter.h"
-#include "dsp/Oversampler.h"
+#include "dsp/meters/LoudnessMeter.h"
+#include "dsp/oversampling/Oversampler.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ constexpr int aaxLatencyUnit = 8192;
 constexpr int stallTicksBeforeReset = 3;
 } // namespace
 
-KeyLinkClient::KeyLinkClient (PublishedMeters& meters) : published (meters), linkBus (InstanceLinkBus::getShared()) {}
+KeyLinkClient::KeyLinkClient (PublishedMeters& meters) : published (meters), linkBus (k4748dsp::InstanceLinkBus::getShared()) {}
 
 //==============================================================================
 void KeyLinkClient::claimSlot() noexcept
@@ -33,7 +33,7 @@ void KeyLinkClient::claimSlot() noexcept
 void KeyLinkClient::releaseSlot() noexcept
 {
     // The slot is cleaned before it is freed for another instance.
-    if (linkSlot >= 0 && linkSlot < InstanceLinkBus::numSlots)
+    if (linkSlot >= 0 && linkSlot < k4748dsp::InstanceLinkBus::numSlots)
         linkBus->releaseSlot (linkSlot);
     linkSlot = -1;
 }
@@ -61,7 +61,7 @@ int KeyLinkClient::defaultLookaheadBlocks() const noexcept
 {
     // Two host blocks of look-ahead, so that every member has published the block we pool.
     const int b = juce::jmax (1, blockSizeShared.load (relaxed));
-    const int blocks = (2 * b + InstanceLinkBus::blockLength - 1) / InstanceLinkBus::blockLength;
+    const int blocks = (2 * b + k4748dsp::InstanceLinkBus::blockLength - 1) / k4748dsp::InstanceLinkBus::blockLength;
     return juce::jlimit (minLookaheadBlocks, maxLookaheadBlocks, blocks);
 }
 
@@ -75,13 +75,13 @@ int KeyLinkClient::computeGroupLookahead (int minimum) const noexcept
         return minimum;
 
     int result = minimum;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
         const auto& s = linkBus->slot (i);
         if (s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != ownRate ||
-            s.timelineEnd.load (relaxed) == InstanceLinkBus::none)
+            s.timelineEnd.load (relaxed) == k4748dsp::InstanceLinkBus::none)
             continue;
         result = juce::jmax (result, juce::jmin (maxLookaheadBlocks, s.lookaheadBlocks.load (relaxed)));
     }
@@ -106,10 +106,10 @@ int KeyLinkClient::updateRequestedDelay() noexcept
         {
             const double fs = sampleRateShared.load (relaxed);
             const int k = fs > 100000.0 ? 4 : (fs > 50000.0 ? 2 : 1);
-            e = juce::jmin (e, (k * aaxLatencyUnit - b - baseLatencySamples) / InstanceLinkBus::blockLength);
+            e = juce::jmin (e, (k * aaxLatencyUnit - b - baseLatencySamples) / k4748dsp::InstanceLinkBus::blockLength);
         }
         if (e > 0)
-            delay = b + InstanceLinkBus::blockLength * e;
+            delay = b + k4748dsp::InstanceLinkBus::blockLength * e;
     }
     delay = juce::jmin (delay, linkDelayCap.load (relaxed));
     requestedLinkDelay.store (delay, relaxed);
@@ -185,7 +185,7 @@ void KeyLinkClient::prepare (double fs, int maxBlock, int upChannelCount, bool o
     sampleRate = fs;
     sampleRateShared.store (fs, relaxed);
     const int upChannels = juce::jmax (1, upChannelCount);
-    const int ringLength = Oversampler::factor * b + Oversampler::factor * linkDelayHeadroom;
+    const int ringLength = k4748dsp::Oversampler::factor * b + k4748dsp::Oversampler::factor * linkDelayHeadroom;
 
     lookAheadRing.prepare (upChannels, ringLength);
     engineInDryRing.prepare (upChannels, ringLength);
@@ -228,9 +228,9 @@ void KeyLinkClient::prepare (double fs, int maxBlock, int upChannelCount, bool o
         updateRequestedDelay();
     }
     appliedLinkDelay =
-        juce::jlimit (0, delayCap, juce::jmin (requestedLinkDelay.load (relaxed), ringLength / Oversampler::factor));
+        juce::jlimit (0, delayCap, juce::jmin (requestedLinkDelay.load (relaxed), ringLength / k4748dsp::Oversampler::factor));
     published.appliedLinkDelayShown.store (appliedLinkDelay, relaxed);
-    linkClock.delay = Oversampler::factor * appliedLinkDelay;
+    linkClock.delay = k4748dsp::Oversampler::factor * appliedLinkDelay;
     reset();
 }
 
@@ -267,7 +267,7 @@ void KeyLinkClient::reset() noexcept
     if (linkSlot >= 0)
     {
         auto& s = linkBus->slot (linkSlot);
-        s.timelineEnd.store (InstanceLinkBus::none, relaxed);
+        s.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
         s.forcedLookahead.store (0, relaxed);
     }
 }
@@ -296,7 +296,7 @@ KeyLinkClient::DelayUpdate KeyLinkClient::updateLinkDelay() noexcept
 {
     DelayUpdate update;
     const int requested = requestedLinkDelay.load (relaxed);
-    const int ringCapacity = lookAheadRing.getLength() / Oversampler::factor;
+    const int ringCapacity = lookAheadRing.getLength() / k4748dsp::Oversampler::factor;
     const int L = requested >= 0 ? juce::jmin (requested, ringCapacity) : 0;
     update.delay = L;
 
@@ -331,7 +331,7 @@ KeyLinkClient::DelayUpdate KeyLinkClient::updateLinkDelay() noexcept
         }
         appliedLinkDelay = L;
         published.appliedLinkDelayShown.store (L, relaxed);
-        linkClock.delay = Oversampler::factor * L;
+        linkClock.delay = k4748dsp::Oversampler::factor * L;
         joinSettle = (int) sampleRate;
         update.changed = true;
     }
@@ -357,7 +357,7 @@ float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, 
 {
     const int length = (int) detectorPeakRing.size();
     const int L = appliedLinkDelay;
-    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / Oversampler::factor);
+    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / k4748dsp::Oversampler::factor);
     float largest = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -365,8 +365,8 @@ float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, 
         if (grOut != nullptr)
         {
             peak = 0.0f;
-            for (int k = 0; k < Oversampler::factor; ++k)
-                peak = juce::jmax (peak, grOut[i * Oversampler::factor + k]);
+            for (int k = 0; k < k4748dsp::Oversampler::factor; ++k)
+                peak = juce::jmax (peak, grOut[i * k4748dsp::Oversampler::factor + k]);
         }
         int rp = peakRingPos - L;
         if (rp < 0)
@@ -383,10 +383,10 @@ float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, 
 
 void KeyLinkClient::advanceLinkRings (int N) noexcept
 {
-    LinkDelayRing::advance (linkClock, N, lookAheadRing.getLength());
+    k4748dsp::LinkDelayRing::advance (linkClock, N, lookAheadRing.getLength());
 }
 
-void KeyLinkClient::takeMeterFeed (const LoudnessMeter& meters) noexcept
+void KeyLinkClient::takeMeterFeed (const k4748dsp::LoudnessMeter& meters) noexcept
 {
     const int count = juce::jmin (meters.getFinishedBlockCount(), (int) linkBlockIndices.size());
     for (int k = 0; k < count; ++k)

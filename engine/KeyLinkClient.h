@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/GroupLoudnessPool.h"
-#include "dsp/InstanceLinkBus.h"
-#include "dsp/LinkDelayRing.h"
-#include "dsp/SustainFollower.h"
+#include "dsp/link/GroupLoudnessPool.h"
+#include "dsp/link/InstanceLinkBus.h"
+#include "dsp/link/LinkDelayRing.h"
+#include "dsp/stabiliser/SustainFollower.h"
 #include "engine/PublishedMeters.h"
 
 #include <array>
@@ -11,7 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace k4748dsp
+{
 class LoudnessMeter;
+}
 
 /** One instance's side of Key Link: its slot on the process-wide bus, the look-ahead
     negotiation, the pooled group gain, the link delay rings and the group loudness.
@@ -128,7 +131,7 @@ public:
     int getLinkDelayCap() const noexcept { return linkDelayCap.load (std::memory_order_relaxed); }
 
     /** Copies the meter bank's finished blocks and trimmed peak for this chunk's pooling. */
-    void takeMeterFeed (const LoudnessMeter& meters) noexcept;
+    void takeMeterFeed (const k4748dsp::LoudnessMeter& meters) noexcept;
     LinkChunkState pool (const ChunkFacts& facts) noexcept;
     void publishBlocks (const ChunkFacts& facts, const BlockFacts& block, const LinkChunkState& state) noexcept;
     void refreshSlotState() noexcept;
@@ -181,29 +184,29 @@ private:
 
     int negotiateLookahead (juce::int64 p, int n, double fs) noexcept;
     int scanPeers (juce::int64 p, int n, double fs, bool offline, int result, bool& joinCompleted) noexcept;
-    void detectJoiners (const LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
-    void computeGroupBlock (const LinkGroupSummary& summary, juce::int64 a, double fs) noexcept;
+    void detectJoiners (const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
+    void computeGroupBlock (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, double fs) noexcept;
     void holdGroupBlock (juce::int64 a) noexcept;
     void storeGroupStep (juce::int64 step) noexcept; // the group gain of one follower step into its ring
-    void poolGroupLoudness (const LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept;
+    void poolGroupLoudness (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept;
     void trackGeneration (LinkChunkState& state) noexcept;
     int poolActive (const ChunkFacts& facts, LinkChunkState& state) noexcept;
     void restartOnJump() noexcept;
-    void syncGroup (const LinkGroupSummary& summary, juce::int64 decided, double fs) noexcept;
+    void syncGroup (const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, double fs) noexcept;
     void takeMeterReset (const ChunkFacts& facts, LinkChunkState& state) noexcept;
     void poolInactive (LinkChunkState& state) noexcept;
     void finishPooling (const ChunkFacts& facts, int members, LinkChunkState& state) noexcept;
     void localMeterReset (LinkChunkState& state, juce::int64 p, int n) noexcept;
 
     PublishedMeters& published;
-    std::shared_ptr<InstanceLinkBus> linkBus;
+    std::shared_ptr<k4748dsp::InstanceLinkBus> linkBus;
     int linkSlot = -1;
     std::atomic<bool> linkOn{false};
     bool aaxLimit = false;
     double sampleRate = 0.0;                   // the audio thread's copy
     std::atomic<double> sampleRateShared{0.0}; // for threads other than the audio one
 
-    SustainFollower groupFollower;
+    k4748dsp::SustainFollower groupFollower;
     bool groupSynced = false;
     juce::int64 lastGroupBlock = noPosition;
     float groupGr = 0.0f;
@@ -216,7 +219,7 @@ private:
     juce::int64 waitUntil = noPosition;
     bool joinState = false, resyncRequested = false;
     int pendingJoinLag = 0;
-    std::array<PeerState, InstanceLinkBus::numSlots> peers{};
+    std::array<PeerState, k4748dsp::InstanceLinkBus::numSlots> peers{};
     std::atomic<bool> offlineLookahead{false};
     bool offlineLookaheadBefore = false;
     int forcedLookahead = maxLookaheadBlocks;
@@ -242,12 +245,12 @@ private:
     std::atomic<bool> latencyRefreshRequested{false};
     juce::CriticalSection latencyLock;
     int appliedLinkDelay = 0;
-    LinkDelayRing lookAheadRing, engineInDryRing;
-    LinkDelayRing::Clock linkClock; // write position, restart count and fade of every link ring
+    k4748dsp::LinkDelayRing lookAheadRing, engineInDryRing;
+    k4748dsp::LinkDelayRing::Clock linkClock; // write position, restart count and fade of every link ring
     std::vector<float> grDelayRing, detectorPeakRing;
     int peakRingPos = 0;
     bool relinkMarker = false;
-    GroupLoudnessPool groupLoudness;
+    k4748dsp::GroupLoudnessPool groupLoudness;
 
     JUCE_DECLARE_NON_COPYABLE (KeyLinkClient)
 };

@@ -1,29 +1,21 @@
 #include "engine/KeyLinkClient.h"
 
+#include "dsp/stabiliser/DriftGenerator.h"
+#include "dsp/util/IntegerMath.h"
+#include "processor/ProcessorConstants.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr int blockLength = InstanceLinkBus::blockLength;
+constexpr int blockLength = k4748dsp::InstanceLinkBus::blockLength;
 // Catch-up after adopting a leader never reaches further back than the record ring.
-constexpr juce::int64 maxCatchUpBlocks = InstanceLinkBus::numRecords - 1;
+constexpr juce::int64 maxCatchUpBlocks = k4748dsp::InstanceLinkBus::numRecords - 1;
 // A peer counts as near while its timeline lies within this of ours (beyond two chunks).
 constexpr juce::int64 nearPeerSlack = 32768;
 constexpr int maxJoinLag = 64;
-constexpr float stabiliserHeadroomDb = 16.0f;
 constexpr float silentPower = 1.0e-20f;
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-juce::int64 ceilDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    return -floorDiv (-a, b);
-}
 } // namespace
 
 //==============================================================================
@@ -85,7 +77,7 @@ int KeyLinkClient::negotiateLookahead (juce::int64 p, int n, double fs) noexcept
 // The largest look-ahead among the near, moving peers; completes the joins their records now cover.
 int KeyLinkClient::scanPeers (juce::int64 p, int n, double fs, bool offline, int result, bool& joinCompleted) noexcept
 {
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
@@ -93,7 +85,7 @@ int KeyLinkClient::scanPeers (juce::int64 p, int n, double fs, bool offline, int
         const auto& s = linkBus->slot (i);
         const auto end = s.timelineEnd.load (relaxed);
         if (s.claimed.load (relaxed) == 0 || s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs ||
-            end == InstanceLinkBus::none)
+            end == k4748dsp::InstanceLinkBus::none)
         {
             peer = PeerState{};
             continue;
@@ -116,7 +108,7 @@ int KeyLinkClient::scanPeers (juce::int64 p, int n, double fs, bool offline, int
                 peer.pendingBlock = noPosition;
                 joinCompleted = true;
             }
-            else if (floorDiv (p, blockLength) - peer.pendingBlock > (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
+            else if (k4748dsp::floorDiv (p, blockLength) - peer.pendingBlock > (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
             {
                 peer.pendingBlock = noPosition;
             }
@@ -136,10 +128,10 @@ int KeyLinkClient::scanPeers (juce::int64 p, int n, double fs, bool offline, int
 }
 
 void KeyLinkClient::detectJoiners (
-    const LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept
+    const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept
 {
     bool pending = false;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         if (i == linkSlot)
             continue;
@@ -153,10 +145,10 @@ void KeyLinkClient::detectJoiners (
         const auto end = s.timelineEnd.load (relaxed);
         if ((summary.memberMask & ((std::uint64_t) 1 << i)) != 0 || s.claimed.load (relaxed) == 0 ||
             s.linkOn.load (relaxed) == 0 || s.sampleRate.load (relaxed) != fs || joinSettle > 0 ||
-            s.appliedDelay.load (relaxed) != appliedLinkDelay || end == InstanceLinkBus::none)
+            s.appliedDelay.load (relaxed) != appliedLinkDelay || end == k4748dsp::InstanceLinkBus::none)
             continue;
 
-        const auto lag = current - floorDiv (end - 1, blockLength);
+        const auto lag = current - k4748dsp::floorDiv (end - 1, blockLength);
         if (lag > h && lag <= maxJoinLag)
         {
             peer.pendingBlock = decided;
@@ -180,7 +172,7 @@ void KeyLinkClient::detectJoiners (
 }
 
 //==============================================================================
-void KeyLinkClient::computeGroupBlock (const LinkGroupSummary& s, juce::int64 a, double fs) noexcept
+void KeyLinkClient::computeGroupBlock (const k4748dsp::LinkGroupSummary& s, juce::int64 a, double fs) noexcept
 {
     const int b = groupFollower.stepLengthSamples();
     if (b < 1 || fs <= 0.0)
@@ -190,9 +182,9 @@ void KeyLinkClient::computeGroupBlock (const LinkGroupSummary& s, juce::int64 a,
 
     float excess = 0.0f;
     if (s.anyGateOpen && s.sumPower > silentPower)
-        excess = juce::jmax (0.0f, 10.0f * std::log10 (s.sumPower) + stabiliserHeadroomDb - s.avgCeiling);
+        excess = juce::jmax (0.0f, 10.0f * std::log10 (s.sumPower) + procconst::stabiliserHeadroomDb - s.avgCeiling);
 
-    for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
+    for (juce::int64 pos = k4748dsp::ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
     {
         float target = 0.0f;
         if (s.anyGateOpen)
@@ -200,8 +192,7 @@ void KeyLinkClient::computeGroupBlock (const LinkGroupSummary& s, juce::int64 a,
             // The phase is timeline time, so every member drifts alike.
             const double e = juce::jlimit (0.0f, 1.0f, s.avgEnergy);
             const double phase = juce::MathConstants<double>::twoPi * (double) pos / fs;
-            const double drift = (std::sin (0.17 * phase) + std::sin (0.11 * phase) + std::sin (0.23 * phase)) / 3.0 *
-                                 (0.3 * e / 0.3 * (0.45 * e + 0.05));
+            const double drift = k4748dsp::driftDb (phase, k4748dsp::DriftGenerator::depthAFor (e), k4748dsp::DriftGenerator::depthBFor (e));
             target = juce::jmax (0.0f, (float) (drift + excess) + s.maxForesight);
         }
         groupGr = groupFollower.step (s.maxLimiterPeak, target);
@@ -226,7 +217,7 @@ void KeyLinkClient::holdGroupBlock (juce::int64 a) noexcept
     const int b = groupFollower.stepLengthSamples();
     if (b < 1)
         return;
-    for (juce::int64 pos = ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
+    for (juce::int64 pos = k4748dsp::ceilDiv (a * blockLength, b) * b; pos < a * blockLength + blockLength; pos += b)
         storeGroupStep (pos / b);
     lastGroupBlock = a;
 }
@@ -249,9 +240,9 @@ void KeyLinkClient::resetGroupLoudness() noexcept
     published.groupMaxShown.exchange (-140.0f);
 }
 
-void KeyLinkClient::poolGroupLoudness (const LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept
+void KeyLinkClient::poolGroupLoudness (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, LinkChunkState& state) noexcept
 {
-    GroupLoudnessPool::Timing timing;
+    k4748dsp::GroupLoudnessPool::Timing timing;
     timing.block100ms = linkMeterFeed.block100ms;
     timing.blockSize = blockSizeShared.load (relaxed);
     timing.appliedLinkDelay = appliedLinkDelay;

@@ -1,28 +1,19 @@
 #include "engine/KeyLinkClient.h"
 
-#include "dsp/Oversampler.h"
+#include "dsp/util/IntegerMath.h"
+
+#include "dsp/oversampling/Oversampler.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr int blockLength = InstanceLinkBus::blockLength;
+constexpr int blockLength = k4748dsp::InstanceLinkBus::blockLength;
 // Catch-up after adopting a leader never reaches further back than the record ring.
-constexpr juce::int64 maxCatchUpBlocks = InstanceLinkBus::numRecords - 1;
+constexpr juce::int64 maxCatchUpBlocks = k4748dsp::InstanceLinkBus::numRecords - 1;
 constexpr float quietLoudness = -130.0f;
 constexpr float maxForesightDb = 2.0f;
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    const auto q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-juce::int64 ceilDiv (juce::int64 a, juce::int64 b) noexcept
-{
-    return -floorDiv (-a, b);
-}
 } // namespace
 
 //==============================================================================
@@ -80,7 +71,7 @@ int KeyLinkClient::poolActive (const ChunkFacts& facts, LinkChunkState& state) n
     joinSettle = juce::jmax (0, joinSettle - n);
 
     const int h = negotiateLookahead (p, n, fs);
-    const juce::int64 c = floorDiv (p, blockLength);
+    const juce::int64 c = k4748dsp::floorDiv (p, blockLength);
     const juce::int64 decided = c - h;
     const auto summary = linkBus->summarise (linkSlot, decided, fs);
     detectJoiners (summary, decided, c, h, fs);
@@ -132,7 +123,7 @@ void KeyLinkClient::restartOnJump() noexcept
 {
     auto& own = linkBus->slot (linkSlot);
     linkBus->clearRecords (linkSlot);
-    own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+    own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
     own.discontinuities.fetch_add (1, relaxed);
     groupSynced = false;
     peers.fill (PeerState{});
@@ -141,7 +132,7 @@ void KeyLinkClient::restartOnJump() noexcept
 }
 
 // Adopts the group's leader and catches up to it, or starts the group follower afresh.
-void KeyLinkClient::syncGroup (const LinkGroupSummary& summary, juce::int64 decided, double fs) noexcept
+void KeyLinkClient::syncGroup (const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, double fs) noexcept
 {
     if (summary.leaderFound)
     {
@@ -189,7 +180,7 @@ void KeyLinkClient::poolInactive (LinkChunkState& state) noexcept
     if (linkSlot >= 0)
     {
         auto& own = linkBus->slot (linkSlot);
-        own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+        own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
         own.forcedLookahead.store (0, relaxed);
     }
     if (published.meterResetRequested.exchange (false))
@@ -236,7 +227,7 @@ void KeyLinkClient::localMeterReset (LinkChunkState& state, juce::int64 p, int n
 {
     if (! state.pooled)
         state.resetMeters = true;
-    else if (ceilDiv (p, blockLength) * blockLength < p + n)
+    else if (k4748dsp::ceilDiv (p, blockLength) * blockLength < p + n)
         state.meterReset = true;
     else
         published.meterResetRequested.store (true); // no block starts here: the next chunk carries it
@@ -248,7 +239,7 @@ void KeyLinkClient::publishBlocks (const ChunkFacts& facts, const BlockFacts& bl
     if (! state.active)
         return;
 
-    LinkBlockPayload payload;
+    k4748dsp::LinkBlockPayload payload;
     payload.power = block.loudness > quietLoudness ? std::pow (10.0f, block.loudness * 0.1f) : 0.0f;
     payload.limiterPeak = block.limiterPeak;
     payload.composure = block.composure;
@@ -268,11 +259,11 @@ void KeyLinkClient::publishBlocks (const ChunkFacts& facts, const BlockFacts& bl
     const int n = facts.numSamples;
     bool first = true;
     // Blocks before the timeline's start are never published.
-    for (auto b = juce::jmax ((juce::int64) 0, ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
+    for (auto b = juce::jmax ((juce::int64) 0, k4748dsp::ceilDiv (p, blockLength)); b * blockLength < p + n; ++b)
     {
         own.sampleRate.store (sampleRate, relaxed);
         own.chunkLength.store (n, relaxed);
-        payload.foresight = juce::jmin (maxForesightDb, block.foresightRing[(size_t) InstanceLinkBus::recordIndex (b)]);
+        payload.foresight = juce::jmin (maxForesightDb, block.foresightRing[(size_t) k4748dsp::InstanceLinkBus::recordIndex (b)]);
         payload.meterReset = first && state.meterReset;
         first = false;
         linkBus->writeRecord (linkSlot, b, payload);
@@ -296,7 +287,7 @@ void KeyLinkClient::refreshSlotState() noexcept
     bool mismatch = false;
     if (on)
     {
-        for (int i = 0; i < InstanceLinkBus::numSlots && ! mismatch; ++i)
+        for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots && ! mismatch; ++i)
         {
             if (i == linkSlot)
                 continue;
@@ -315,7 +306,7 @@ void KeyLinkClient::withdrawTimeline() noexcept
     if (linkSlot >= 0)
     {
         auto& own = linkBus->slot (linkSlot);
-        own.timelineEnd.store (InstanceLinkBus::none, relaxed);
+        own.timelineEnd.store (k4748dsp::InstanceLinkBus::none, relaxed);
         own.forcedLookahead.store (0, relaxed);
     }
 }
@@ -324,11 +315,11 @@ KeyLinkClient::GroupCursor
 KeyLinkClient::beginGroupRead (juce::int64 position, const LinkChunkState& state, int N, int stepLength8x) noexcept
 {
     GroupCursor cursor;
-    juce::int64 r = (position - state.groupDelay) * Oversampler::factor;
+    juce::int64 r = (position - state.groupDelay) * k4748dsp::Oversampler::factor;
     if (state.positionRepeated && groupReadPos != noPosition)
         r = groupReadPos;
     groupReadPos = r + N;
-    cursor.step = floorDiv (r, stepLength8x);
+    cursor.step = k4748dsp::floorDiv (r, stepLength8x);
     cursor.offset = r - cursor.step * stepLength8x;
     cursor.a = groupGainAt (cursor.step - 1);
     cursor.b = groupGainAt (cursor.step);

@@ -1,13 +1,13 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/ProcessorConstants.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr int processorTimerId = 9;
 constexpr int processorTimerMs = 50;
 constexpr double grPublishSeconds = 0.05;
-constexpr float grReportCapDb = 35.0f;
 
 template <typename From, typename To> void convertSamples (const From* in, To* out, int n) noexcept
 {
@@ -36,7 +36,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     floatScratch.setSize (juce::jmax (1, getMainBusNumInputChannels()), maxBlock);
     engine.prepare (fs, maxBlock, makeEngineSetup());
     updateLatency();
-    startTimer (processorTimerId, processorTimerMs);
+    startTimer (procconst::processorTimerId, processorTimerMs);
 }
 
 EngineSetup PluginProcessor::makeEngineSetup() const
@@ -183,7 +183,7 @@ void PluginProcessor::publishGainReductionParameter (int numSamples) noexcept
     if (! (mirrors.bypass.load (std::memory_order_relaxed) > 0.5f) && mirrors.k47In.load (std::memory_order_relaxed) > 0.5f)
     {
         // The stabiliser's reduction plus the limiter's held reduction.
-        gr = juce::jlimit (0.0f, grReportCapDb, engine.getReportedGainReduction());
+        gr = juce::jlimit (0.0f, procconst::gainReductionCapDb, engine.getReportedGainReduction());
     }
 
     const float v = juce::jlimit (0.0f, 1.0f, 1.0f - std::pow (10.0f, -gr / 20.0f));

@@ -30,7 +30,7 @@ PluginProcessor::PluginProcessor()
 
     {
         // Slot order of the smoother bank.
-        const std::pair<const juce::String*, const std::atomic<float>*> slots[ParamSmootherBank::numSlots] = {
+        const std::pair<const juce::String*, const std::atomic<float>*> slots[k4748dsp::ParamSmootherBank::numSlots] = {
             {&ids::gain, &mirrors.gain},
             {&ids::trim, &mirrors.trim},
             {&ids::composure, &mirrors.composure},
@@ -41,7 +41,7 @@ PluginProcessor::PluginProcessor()
             {&ids::drive, &mirrors.drive},
             {&ids::quorTrim, &mirrors.quorTrim},
         };
-        for (int slot = 0; slot < ParamSmootherBank::numSlots; ++slot)
+        for (int slot = 0; slot < k4748dsp::ParamSmootherBank::numSlots; ++slot)
             if (auto* p = parameters.getParameter (*slots[slot].first))
                 engine.getSmootherBank().bind (slot, slots[slot].second, p->getNormalisableRange());
     }
@@ -96,7 +96,7 @@ juce::String PluginProcessor::getLayoutName() const
         return "-";
 
     const auto set = input->getCurrentLayout();
-    return channellayouts::layoutName (set, (int) ChannelRoleMap::fromLayout (set).lfeChannels.size());
+    return channellayouts::layoutName (set, (int) k4748dsp::ChannelRoleMap::fromLayout (set).lfeChannels.size());
 }
 
 //==============================================================================

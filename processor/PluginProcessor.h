@@ -154,10 +154,10 @@ public:
     bool hasLfeLayout() const noexcept { return load (meters().layoutHasLfe); }
     bool isWideLayout() const noexcept { return load (meters().layoutWide); }
     bool hasHeightLayout() const noexcept { return load (meters().layoutHasHeight); }
-    const ChannelRoleMap& getRoleMap() const noexcept { return engine.getRoleMap(); }
+    const k4748dsp::ChannelRoleMap& getRoleMap() const noexcept { return engine.getRoleMap(); }
 
-    LoudnessMeter& getMeterBank() noexcept { return engine.getMeterBank(); }
-    ReadoutMeter& getReadoutMeter() noexcept { return engine.getReadoutMeter(); }
+    k4748dsp::LoudnessMeter& getMeterBank() noexcept { return engine.getMeterBank(); }
+    k4748dsp::ReadoutMeter& getReadoutMeter() noexcept { return engine.getReadoutMeter(); }
 
     /** Engine K47's input-minus-output loudness, soft-limited as Match would take it; NaN without both. */
     float boreaMatchDrift() const noexcept;

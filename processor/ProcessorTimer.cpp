@@ -1,24 +1,23 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorConstants.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int processorTimerId = 9;
-constexpr float hostGrCapDb = 35.0f;
 constexpr float grParameterSkew = 0.43f;
 constexpr float grParameterResolution = 0.00001f;
 } // namespace
 
 float PluginProcessor::gainReductionParameterValue (float grDb) noexcept
 {
-    const float proportion = juce::jlimit (0.0f, 1.0f, grDb / hostGrCapDb);
+    const float proportion = juce::jlimit (0.0f, 1.0f, grDb / procconst::gainReductionCapDb);
     return std::pow (proportion, grParameterSkew);
 }
 
 void PluginProcessor::timerCallback (int timerID)
 {
-    if (timerID != processorTimerId)
+    if (timerID != procconst::processorTimerId)
         return;
 
     auto& link = engine.getKeyLink();
@@ -39,7 +38,7 @@ void PluginProcessor::timerCallback (int timerID)
 
 void PluginProcessor::stopProcessorTimer() noexcept
 {
-    stopTimer (processorTimerId);
+    stopTimer (procconst::processorTimerId);
 }
 
 float PluginProcessor::currentHostGainReduction() const noexcept
@@ -48,7 +47,7 @@ float PluginProcessor::currentHostGainReduction() const noexcept
         return 0.0f;
     const auto& meterBank = engine.getMeterBank();
     const float s = meterBank.getSustainedGainReduction() + meterBank.getFastGainReduction();
-    return s < 0.0f ? 0.0f : juce::jmin (s, hostGrCapDb);
+    return s < 0.0f ? 0.0f : juce::jmin (s, procconst::gainReductionCapDb);
 }
 
 void PluginProcessor::timerGainReduction()

@@ -2,7 +2,9 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
+#include "dsp/util/IntegerMath.h"
 #include "processor/Identifiers.h"
+#include "store/FileChecks.h"
 #include "store/PresetTextRules.h"
 #include "store/SafeWrite.h"
 #include "store/TextHelpers.h"
@@ -16,14 +18,6 @@ namespace k4748p
 namespace
 {
 std::atomic<DefaultPresetLocator> defaultLocator { nullptr };
-
-bool isRegularFile (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty())
-        return false;
-    const auto attributes = platform::getFileAttributes (file);
-    return attributes.exists && attributes.isRegularFile;
-}
 
 juce::XmlElement* addExtra (juce::XmlElement& root, const juce::String& id, const juce::String& value)
 {
@@ -39,15 +33,6 @@ const juce::XmlElement* firstExtra (const juce::XmlElement& root, const juce::St
         if (child->getTagName().equalsIgnoreCase (ids::extraElement) && child->getStringAttribute (ids::idAttribute) == id)
             return child;
     return nullptr;
-}
-
-int roundHalfToEven (double x)
-{
-    const double down = std::floor (x);
-    const double fraction = x - down;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod (down, 2.0) != 0.0))
-        return (int) down + 1;
-    return (int) down;
 }
 } // namespace
 
@@ -237,8 +222,8 @@ int windowWidthFromDocument (const juce::XmlElement& document)
     if (width < (double) minStoredWindowWidth - 1.0 || width > (double) maxStoredWindowWidth + 1.0)
         return 0;
 
-    const int rounded = roundHalfToEven (width);
-    return rounded >= minStoredWindowWidth && rounded <= maxStoredWindowWidth ? rounded : 0;
+    const double rounded = k4748dsp::roundHalfToEven (width);
+    return rounded >= minStoredWindowWidth && rounded <= maxStoredWindowWidth ? (int) rounded : 0;
 }
 
 int readStoredWindowWidth (const juce::File& defaultFile)

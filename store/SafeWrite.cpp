@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 #include "processor/Identifiers.h"
+#include "store/FileChecks.h"
 #include "store/PresetFile.h"
 #include "store/PresetTextRules.h"
 
@@ -38,14 +39,6 @@ bool fail (WriteReport* report, WriteFailure failure, const platform::FileResult
         report->systemError = result.describe();
     }
     return false;
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty())
-        return false;
-    const auto attributes = platform::getFileAttributes (file);
-    return attributes.exists && attributes.isRegularFile;
 }
 
 // Removes the temporary file on every way out but the successful rename.

@@ -1,5 +1,6 @@
 #include "processor/session/SessionState.h"
 
+#include "dsp/util/IntegerMath.h"
 #include "platform/Platform.h"
 #include "processor/Identifiers.h"
 #include "store/BankRoot.h"
@@ -32,11 +33,6 @@ float plainValueOf (const juce::RangedAudioParameter& p)
 float plainDefaultOf (const juce::RangedAudioParameter& p)
 {
     return p.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getDefaultValue()));
-}
-
-double roundHalfToEven (double x)
-{
-    return std::nearbyint (x); // the default rounding mode rounds halves to even
 }
 } // namespace
 
@@ -114,7 +110,7 @@ void SessionState::applyPresetExtras (const k4748p::ValueRecord& record)
         // Tested after rounding: -0.4 rounds to 0, which is no range and so the reset value.
         double stored = 0.0;
         if (k4748p::parseValueText (it->second, stored) && std::isfinite (stored))
-            if (const double rounded = roundHalfToEven (stored); rounded < 0.0)
+            if (const double rounded = k4748dsp::roundHalfToEven (stored); rounded < 0.0)
                 range = (int) juce::jmax (rounded, (double) std::numeric_limits<int>::min());
     }
 

@@ -16,7 +16,7 @@ struct EngineRig
 {
     explicit EngineRig (const ParameterSnapshot& p) : params (p)
     {
-        const std::pair<float, juce::NormalisableRange<float>> slots[ParamSmootherBank::numSlots] = {
+        const std::pair<float, juce::NormalisableRange<float>> slots[k4748dsp::ParamSmootherBank::numSlots] = {
             {p.gain, {-12.0f, 12.0f}},
             {p.trim, {-12.0f, 6.0f}},
             {p.composure, {0.0f, 100.0f}},
@@ -27,7 +27,7 @@ struct EngineRig
             {p.drive, {0.0f, 18.0f}},
             {p.quorTrim, {0.0f, 30.0f}},
         };
-        for (int slot = 0; slot < ParamSmootherBank::numSlots; ++slot)
+        for (int slot = 0; slot < k4748dsp::ParamSmootherBank::numSlots; ++slot)
         {
             values[(size_t) slot].store (slots[slot].first);
             engine.getSmootherBank().bind (slot, &values[(size_t) slot], slots[slot].second);
@@ -52,7 +52,7 @@ struct EngineRig
         }
     }
 
-    std::array<std::atomic<float>, ParamSmootherBank::numSlots> values;
+    std::array<std::atomic<float>, k4748dsp::ParamSmootherBank::numSlots> values;
     ParameterSnapshot params;
     HostTransport transport; // no play head: the meters always run
     Engine engine;

@@ -1,4 +1,4 @@
-#include "dsp/Oversampler.h"
+#include "dsp/oversampling/Oversampler.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ constexpr double rate = 48000.0;
 
 juce::AudioBuffer<double> roundTripOf (const juce::AudioBuffer<double>& in, int block)
 {
-    Oversampler reference;
+    k4748dsp::Oversampler reference;
     reference.prepare (rate, block, in.getNumChannels());
     juce::AudioBuffer<double> out (in.getNumChannels(), in.getNumSamples());
     juce::AudioBuffer<double> scratch (in.getNumChannels(), block);

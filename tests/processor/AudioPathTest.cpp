@@ -1,4 +1,5 @@
-#include "dsp/Oversampler.h"
+#include "dsp/oversampling/Oversampler.h"
+#include "platform/Platform.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 
@@ -105,7 +106,7 @@ TEST (AudioPath, BothEnginesOutLeaveOnlyTheOversamplerRoundTrip)
     renderInBlocks (*p, out, block);
 
     // A separate round trip of the same input, after the same silence.
-    Oversampler reference;
+    k4748dsp::Oversampler reference;
     reference.prepare (rate, block, 2);
     juce::AudioBuffer<double> expected (2, in.getNumSamples());
     juce::AudioBuffer<double> scratch (2, block);

@@ -35,9 +35,9 @@ std::unique_ptr<PluginProcessor> makeConfigured (double rate, int block, AudioPr
 
 int claimedSlots()
 {
-    auto bus = InstanceLinkBus::getShared();
+    auto bus = k4748dsp::InstanceLinkBus::getShared();
     int count = 0;
-    for (int i = 0; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
         count += bus->slot (i).claimed.load() != 0 ? 1 : 0;
     return count;
 }
@@ -303,7 +303,7 @@ TEST (KeyLinkGroupMembership, SixtyFourSlotsPerProcessAndAFreedSlotIsTakenAgain)
 {
     const int alreadyClaimed = claimedSlots();
     std::vector<std::unique_ptr<PluginProcessor>> instances;
-    for (int i = alreadyClaimed; i < InstanceLinkBus::numSlots; ++i)
+    for (int i = alreadyClaimed; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
     {
         instances.push_back (testsupport::makeProcessor (AudioProcessor::wrapperType_VST3));
         ASSERT_GE (instances.back()->getLinkSlot(), 0);
@@ -317,7 +317,7 @@ TEST (KeyLinkGroupMembership, SixtyFourSlotsPerProcessAndAFreedSlotIsTakenAgain)
 
     const int freed = instances[5]->getLinkSlot();
     instances[5].reset();
-    EXPECT_EQ (InstanceLinkBus::getShared()->slot (freed).claimed.load(), 0);
+    EXPECT_EQ (k4748dsp::InstanceLinkBus::getShared()->slot (freed).claimed.load(), 0);
     auto again = testsupport::makeProcessor (AudioProcessor::wrapperType_VST3);
     EXPECT_EQ (again->getLinkSlot(), freed);
 }
@@ -330,13 +330,13 @@ TEST (KeyLinkGroupMembership, PlayHeadsStartingBeforeZeroRunCleanAndPoolOncePast
     rig.runInterleaved (400);
 
     // Nothing was published for blocks before the timeline's start.
-    auto bus = InstanceLinkBus::getShared();
+    auto bus = k4748dsp::InstanceLinkBus::getShared();
     for (auto* m : { &a, &b })
     {
         for (const auto& r : bus->slot (m->processor->getLinkSlot()).records)
         {
             const auto key = r.key.load();
-            ASSERT_TRUE (key == InstanceLinkBus::none || key >= 0) << key;
+            ASSERT_TRUE (key == k4748dsp::InstanceLinkBus::none || key >= 0) << key;
         }
         for (size_t k = 0; k < m->pooled.size(); ++k)
         {
@@ -418,7 +418,7 @@ TEST (KeyLinkGroupMembership, APeerAskingForMoreThanThirtyTwoBlocksGrowsTheGroup
     rig.runInterleaved (40);
 
     // A peer from an older build might publish 64; the rings and the delay stop at 32.
-    auto bus = InstanceLinkBus::getShared();
+    auto bus = k4748dsp::InstanceLinkBus::getShared();
     rig.runInterleaved (40, [&] (int) { bus->slot (b.processor->getLinkSlot()).lookaheadBlocks.store (64); });
     EXPECT_EQ (a.processor->getLookaheadRequirement(), 32);
     a.processor->timerCallback (9);

@@ -1,7 +1,7 @@
 // The processor's "All" meter reset and the readout reset, wherever they land in a 100 ms block:
 // the output's integrated loudness afterwards is that of a fresh meter fed only what came after.
-#include "dsp/LoudnessMeter.h"
-#include "dsp/ReadoutMeter.h"
+#include "dsp/meters/LoudnessMeter.h"
+#include "dsp/meters/ReadoutMeter.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +64,10 @@ TEST (MeterReset, AllAndTheReadoutResetLeaveOnlyTheAudioAfterThem)
             p->requestReadoutReset();
 
             // The fresh meters hear the plug-in's output from the reset on.
-            LoudnessMeter freshBank;
-            freshBank.prepare (rate, 8.0 * rate, MeterChannels::plain (2), hostBlock);
-            ReadoutMeter freshReadout;
-            freshReadout.prepare (rate, MeterChannels::plain (2));
+            k4748dsp::LoudnessMeter freshBank;
+            freshBank.prepare (rate, 8.0 * rate, k4748dsp::MeterChannels::plain (2), hostBlock);
+            k4748dsp::ReadoutMeter freshReadout;
+            freshReadout.prepare (rate, k4748dsp::MeterChannels::plain (2));
             const auto measureFresh = [&] (juce::AudioBuffer<double>& view)
             {
                 freshBank.measureOutput (view, view.getNumSamples(), -1);

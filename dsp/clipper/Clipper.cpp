@@ -1,0 +1,534 @@
+#include "dsp/clipper/Clipper.h"
+
+#include "dsp/util/FastMath.h"
+#include "dsp/util/LevelMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace k4748dsp
+{
+
+namespace
+{
+struct FlavourConstants
+{
+    double periodMs; // release and spring period
+    double levelWeight;
+    double transientWeight;
+    double riseWindowMs;
+    double ceiling; // linear
+};
+
+constexpr FlavourConstants flavourTable[Clipper::numFlavours] = {
+    {160.0, 40.0, 0.3, 40.0, 0.96605},  // VINTAGE, -0.3 dB
+    {65.0, 60.0, 0.75, 15.0, 0.97724},  // MODERN, -0.2 dB
+    {100.0, 50.0, 0.55, 25.0, 0.97724}, // SHARP, -0.2 dB
+};
+
+constexpr double engageLevel = 0.70795;    // -3 dB
+constexpr double disengageLevel = 0.66834; // -3.5 dB: hysteresis keeps a hovering level engaged
+constexpr double riseFloor = 0.353975;     // -9 dB: quieter samples add no rise and no transient
+constexpr double maxRiseDb = 6.0;
+constexpr double maxTransientDb = 3.0;
+constexpr double transientPerDb = 1000.0; // the dB rise of one sample, scaled
+constexpr double transientScale = 0.05;
+constexpr double minMagnitude = 1.0e-9;
+constexpr double minEnvelope = 1.0e-12;
+constexpr double quietEnvelopeDb = -40.0; // below this the spring stands still
+constexpr double dampingFactor = 1.8;     // damping ratio 0.9
+constexpr double minPeriodSeconds = 1.0e-4;
+constexpr double lnTenOverTwenty = std::numbers::ln10 / 20.0;
+constexpr double dbPerNeper = 20.0 / std::numbers::ln10; // 20 log10 (x) is log (x) times this: log is the cheaper call
+
+constexpr double vintageKneePositive = 0.89125; // -1 dB
+constexpr double vintageKneeNegative = 0.8414;  // -1.5 dB
+constexpr double modernKnee = 0.95499;          // -0.4 dB
+constexpr double sharpKnee = 0.94406;           // -0.5 dB
+constexpr double lowestKnee = vintageKneeNegative;
+
+constexpr double vintageFilterOmegaTimesRate = 113097.33552923256; // 2 pi 18000 Hz
+constexpr double vintageFilterGainDb = 0.5;
+constexpr double vintageFilterTwoQ = 1.4;
+constexpr double sharpFilterOmegaTimesRate = 29395.882459639695; // 2 pi 4678.5 Hz
+constexpr double sharpFilterGainDb = 1.0;
+constexpr double sharpFilterTwoQ = 2.4;
+
+constexpr double ceilingSearchLimit = 4.0; // every curve is above its ceiling here
+constexpr int ceilingSearchSteps = 60;
+constexpr double ceilingSearchMargin = 1.0e-9;
+
+// Samples per pass: the reductions and gains of one pass live on the stack.
+constexpr int passLength = 64;
+
+// Inputs beyond this are taken as this; NaN becomes silence.
+constexpr double inputLimit = 1.0e6;
+
+int windowLength (double windowMs, double fs) noexcept
+{
+    return std::max (1, static_cast<int> (windowMs * 0.001 * fs));
+}
+
+Clipper::Biquad designPeaking (double w0, double gainDb, double twoQ) noexcept
+{
+    const double a = std::pow (10.0, gainDb / 40.0);
+    const double alpha = std::sin (w0) / twoQ;
+    const double a0 = 1.0 + alpha / a;
+    Clipper::Biquad f;
+    f.b0 = (1.0 + alpha * a) / a0;
+    f.b1 = -2.0 * std::cos (w0) / a0;
+    f.b2 = (1.0 - alpha * a) / a0;
+    f.a1 = f.b1;
+    f.a2 = (1.0 - alpha / a) / a0;
+    return f;
+}
+
+inline double runFilter (const Clipper::Biquad& f, double x, double& x1, double& x2, double& y1, double& y2) noexcept
+{
+    const double y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
+// tanh of a non-negative argument from one exponential, which costs half of std::tanh; it
+// differs from it by an ulp of 1, below the rounding of the knee it is added to.
+inline double tanhPositive (double x) noexcept
+{
+    const double u = std::exp (-2.0 * x);
+    return (1.0 - u) / (1.0 + u);
+}
+
+inline double saturate (double a, double knee) noexcept
+{
+    const double width = 1.0 - knee;
+    return knee + width * tanhPositive ((a - knee) / width);
+}
+} // namespace
+
+//==============================================================================
+void Clipper::prepare (double newSampleRate, const std::vector<int>& channels)
+{
+    sampleRate = newSampleRate;
+    clippedChannels = channels;
+    states.assign (clippedChannels.size(), ChannelState{});
+    statistics.clippedPerChannel.assign (states.size(), 0);
+
+    int longest = 1;
+
+    for (const auto& row : flavourTable)
+        longest = std::max (longest, windowLength (row.riseWindowMs, sampleRate));
+
+    for (auto& s : states)
+        s.riseWindow.reserve (static_cast<size_t> (longest));
+
+    updateCoefficients();
+    reset();
+
+    driveRampRate = 1.0 / (sampleRate * 0.02);
+    driveCurrent = driveTarget;
+    lastDriveTarget = driveTarget;
+    driveStep = 0.0;
+}
+
+void Clipper::updateCoefficients() noexcept
+{
+    const auto& row = flavourTable[currentFlavour];
+    const double fs = sampleRate;
+    const double period = row.periodMs * 0.001;
+    const double omega = 2.0 * std::numbers::pi / std::max (minPeriodSeconds, period);
+    spring = omega * omega;
+    damper = dampingFactor * omega;
+
+    levelWeight = row.levelWeight;
+    envelopeAttack = 1.0 - std::exp (-1.0 / (fs * 0.001));
+    envelopeRelease = std::exp (-1.0 / (period * fs));
+
+    riseLength = windowLength (row.riseWindowMs, fs);
+    transientWeight = row.transientWeight;
+    transientRelease = std::exp (-1.0 / (((1.0 - transientWeight) * 8.0 + 2.0) * 0.001 * fs));
+
+    updateInterval = std::max (1, static_cast<int> (fs / 1000.0));
+    updateStep = updateInterval / fs;
+    engageStep = 1.0 / std::max (1, static_cast<int> (fs * 0.002));
+
+    // t = (20 log10 (ratio) x 1000 - 1) x f x 0.05 is above 0 beyond the onset and reaches 3 at the cap.
+    transientOnsetRatio = std::pow (10.0, 1.0 / (20.0 * transientPerDb));
+    transientCapRatio = std::pow (10.0, (maxTransientDb / (transientWeight * transientScale) + 1.0) / (20.0 * transientPerDb));
+
+    ceilingInput = std::numeric_limits<double>::infinity();
+
+    if (currentFlavour != vintage)
+    {
+        // The curves rise monotonically: halve the interval onto the crossing, then step a little
+        // past it so that rounding at the crossing cannot matter.
+        const double c = row.ceiling;
+        double lo = lowestKnee;
+        double hi = ceilingSearchLimit;
+
+        if (shape (hi) >= c)
+        {
+            for (int i = 0; i < ceilingSearchSteps; ++i)
+            {
+                const double mid = 0.5 * (lo + hi);
+                (shape (mid) >= c ? hi : lo) = mid;
+            }
+
+            ceilingInput = hi * (1.0 + ceilingSearchMargin);
+        }
+    }
+
+    vintageFilter = designPeaking (vintageFilterOmegaTimesRate / fs, vintageFilterGainDb, vintageFilterTwoQ);
+    sharpFilter = designPeaking (sharpFilterOmegaTimesRate / fs, sharpFilterGainDb, sharpFilterTwoQ);
+}
+
+void Clipper::setDriveAndFlavor (float driveDb, int flavour) noexcept
+{
+    flavour = std::clamp (flavour, 0, numFlavours - 1);
+
+    if (flavour != currentFlavour)
+    {
+        currentFlavour = flavour;
+        updateCoefficients();
+        reset();
+    }
+
+    driveTarget = driveGain (driveDb);
+
+    if (driveTarget != lastDriveTarget)
+    {
+        lastDriveTarget = driveTarget;
+        driveStep = std::abs (driveTarget - driveCurrent) * driveRampRate;
+    }
+}
+
+double Clipper::driveGain (float driveDb) noexcept
+{
+    const double db = std::isnan (driveDb) ? 0.0 : std::clamp (static_cast<double> (driveDb), 0.0, maxDriveDb);
+    return std::pow (10.0, db / 20.0);
+}
+
+void Clipper::snapDrive() noexcept
+{
+    driveCurrent = driveTarget;
+    lastDriveTarget = driveTarget;
+    driveStep = 0.0;
+}
+
+void Clipper::resetStats (int numSamples) noexcept
+{
+    statistics.peakBeforeCurve = 0.0;
+    statistics.ceiling = ceilingOf (currentFlavour);
+    statistics.clippedSamples = 0;
+    statistics.processedSamples = 0;
+    statistics.samplesPerChannel = numSamples;
+    std::fill (statistics.clippedPerChannel.begin(), statistics.clippedPerChannel.end(), 0);
+}
+
+void Clipper::reset() noexcept
+{
+    for (auto& s : states)
+    {
+        auto window = std::move (s.riseWindow);
+        s = ChannelState{};
+        window.assign (static_cast<size_t> (riseLength), 0.0); // within the capacity reserved in prepare
+        s.riseWindow = std::move (window);
+    }
+}
+
+//==============================================================================
+double Clipper::ceilingOf (int flavour) noexcept
+{
+    return flavourTable[std::clamp (flavour, 0, numFlavours - 1)].ceiling;
+}
+
+double Clipper::curveVintage (double x) noexcept
+{
+    if (x >= 0.0)
+        return x > vintageKneePositive ? std::min (1.0, saturate (x, vintageKneePositive)) : std::min (x, 1.0);
+
+    return -x > vintageKneeNegative ? -std::min (1.0, saturate (-x, vintageKneeNegative)) : std::max (x, -1.0);
+}
+
+double Clipper::curveModern (double x) noexcept
+{
+    const double a = std::abs (x);
+
+    if (! (a > modernKnee))
+        return x;
+
+    return std::copysign (std::min (1.0, saturate (a, modernKnee)), x >= 0.0 ? 1.0 : -1.0);
+}
+
+double Clipper::curveSharp (double x) noexcept
+{
+    const double a = std::abs (x);
+
+    if (! (a > sharpKnee))
+        return x;
+
+    constexpr double width = 1.0 - sharpKnee;
+    const double d = (a - sharpKnee) / width;
+    const double y = sharpKnee + width * (tanhPositive (d) - std::exp (-d * d) * 0.5 * d * d * d);
+    return std::clamp (x >= 0.0 ? y : -y, -1.0, 1.0);
+}
+
+double Clipper::shape (double x) const noexcept
+{
+    switch (currentFlavour)
+    {
+        case vintage:
+            return curveVintage (x);
+        case sharp:
+            return curveSharp (x);
+        default:
+            return curveModern (x);
+    }
+}
+
+//==============================================================================
+void Clipper::process (juce::AudioBuffer<double>& buffer, int numSamples, const double* driveGains) noexcept
+{
+    if (numSamples < 0 || numSamples > buffer.getNumSamples())
+        numSamples = buffer.getNumSamples();
+
+    resetStats (numSamples);
+
+    if (numSamples == 0)
+        return;
+
+    const bool ramping = driveGains == nullptr && driveCurrent != driveTarget;
+    double peak = 0.0;
+
+    for (size_t k = 0; k < states.size(); ++k)
+    {
+        const int channel = clippedChannels[k];
+
+        if (channel < 0 || channel >= buffer.getNumChannels())
+            continue;
+
+        double* data = buffer.getWritePointer (channel);
+        auto& clipped = statistics.clippedPerChannel[k];
+
+        switch (currentFlavour)
+        {
+            case vintage:
+                processChannel<vintage> (states[k], data, numSamples, driveGains, ramping, clipped, peak);
+                break;
+            case sharp:
+                processChannel<sharp> (states[k], data, numSamples, driveGains, ramping, clipped, peak);
+                break;
+            default:
+                processChannel<modern> (states[k], data, numSamples, driveGains, ramping, clipped, peak);
+                break;
+        }
+
+        statistics.clippedSamples += clipped;
+        statistics.processedSamples += numSamples;
+    }
+
+    statistics.peakBeforeCurve = peak;
+
+    for (int i = 0; i < numSamples; ++i)
+        driveCurrent = driveCurrent < driveTarget ? std::min (driveCurrent + driveStep, driveTarget)
+                                                  : std::max (driveCurrent - driveStep, driveTarget);
+}
+
+template <int flavourIndex>
+void Clipper::processChannel (ChannelState& s,
+                              double* data,
+                              int numSamples,
+                              const double* driveGains,
+                              bool ramping,
+                              std::int64_t& clippedCount,
+                              double& peak) noexcept
+{
+    const double ceiling = flavourTable[flavourIndex].ceiling;
+    double drive = ramping ? driveCurrent : driveTarget;
+    double* window = s.riseWindow.data();
+    std::int64_t clipped = 0;
+    double channelPeak = peak;
+
+    // The dynamic stage leaves its reduction per sample; the gains of a whole pass then come from
+    // one call that takes four exponentials at a time, and the rest of the chain follows.
+    double reduction[passLength];
+    double engage[passLength];
+    double gain[passLength];
+
+    for (int start = 0; start < numSamples; start += passLength)
+    {
+        const int n = std::min (passLength, numSamples - start);
+        double* x = data + start;
+        bool anyReduction = false;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const int i = start + j;
+
+            if (driveGains != nullptr)
+                drive = driveGains[i];
+            else if (ramping)
+                drive =
+                    drive < driveTarget ? std::min (drive + driveStep, driveTarget) : std::max (drive - driveStep, driveTarget);
+
+            const double xi = levelmath::sanitise (drive * x[j], inputLimit);
+            const double w = std::abs (xi);
+            x[j] = xi;
+
+            if (! s.engaged)
+            {
+                if (w >= engageLevel)
+                    s.engaged = true;
+            }
+            else if (w < disengageLevel)
+            {
+                s.engaged = false;
+            }
+
+            bool dynamic = true;
+
+            if (s.engaged)
+            {
+                s.engageAmount = std::min (1.0, s.engageAmount + engageStep);
+            }
+            else if (s.engageAmount > 0.0)
+            {
+                s.engageAmount -= engageStep;
+
+                if (s.engageAmount <= 0.0)
+                {
+                    s.engageAmount = 0.0;
+                    s.position = s.velocity = s.transientReduction = s.envelope = 0.0;
+                    dynamic = false;
+                }
+            }
+            else
+            {
+                dynamic = false;
+            }
+
+            double reductionDb = 0.0;
+
+            if (dynamic)
+            {
+                s.envelope = w > s.envelope ? s.envelope + (w - s.envelope) * envelopeAttack : s.envelope * envelopeRelease;
+
+                window[s.riseIndex] = w;
+
+                if (++s.riseIndex >= riseLength)
+                    s.riseIndex = 0;
+
+                ++s.riseFill;
+
+                const double p = s.previousMagnitude;
+                double t = 0.0;
+
+                if (w > riseFloor && w > p)
+                {
+                    const double pe = std::max (minMagnitude, p);
+
+                    if (w >= pe * transientCapRatio)
+                        t = maxTransientDb;
+                    else if (w > pe * transientOnsetRatio)
+                        t = std::min (maxTransientDb,
+                                      (std::log (w / pe) * dbPerNeper * transientPerDb - 1.0) * transientWeight * transientScale);
+                }
+
+                if (t <= s.transientReduction)
+                    t += (s.transientReduction - t) * transientRelease;
+
+                s.transientReduction = t;
+
+                if (s.updatePhase == 0)
+                {
+                    // The envelope level and the rise are only used here.
+                    const double envelopeDb = std::log (std::max (minEnvelope, s.envelope)) * dbPerNeper;
+
+                    if (envelopeDb > quietEnvelopeDb)
+                    {
+                        const double old = window[s.riseIndex];
+                        s.lastRise = 0.0;
+
+                        if (s.riseFill >= riseLength && w > riseFloor && w > old)
+                            s.lastRise = std::min (
+                                maxRiseDb, std::log (std::max (minMagnitude, w) / std::max (minMagnitude, old)) * dbPerNeper);
+
+                        const double acceleration = levelWeight * (std::max (envelopeDb, 0.0) + s.lastRise - s.position) +
+                                                    spring * (t - s.position) - damper * s.velocity;
+                        s.velocity += acceleration * updateStep;
+                        s.position += s.velocity * updateStep;
+
+                        if (s.position < 0.0)
+                        {
+                            s.position = 0.0;
+                            s.velocity = std::max (s.velocity, 0.0);
+                        }
+                    }
+                }
+
+                reductionDb = t + s.position;
+            }
+
+            reduction[j] = -reductionDb;
+            engage[j] = s.engageAmount;
+            anyReduction = anyReduction || reductionDb != 0.0;
+
+            ++s.sampleCounter;
+
+            if (++s.updatePhase >= updateInterval)
+                s.updatePhase = 0;
+
+            s.previousMagnitude = w;
+        }
+
+        // Both powers in one exponential.
+        if (anyReduction)
+            fastmath::dbToGainArray (reduction, gain, n);
+
+        for (int j = 0; j < n; ++j)
+        {
+            double y = x[j];
+
+            if (anyReduction && reduction[j] != 0.0)
+                y = ((gain[j] - 1.0) * engage[j] + 1.0) * y;
+
+            if constexpr (flavourIndex == sharp)
+                y = runFilter (sharpFilter, y, s.sharpX1, s.sharpX2, s.sharpY1, s.sharpY2);
+
+            const double ay = std::abs (y);
+            channelPeak = std::max (channelPeak, ay);
+            clipped += ay > ceiling ? 1 : 0;
+
+            if constexpr (flavourIndex == vintage)
+            {
+                if (ay > lowestKnee)
+                    y = curveVintage (y);
+            }
+            else if (ay >= ceilingInput)
+            {
+                y = std::copysign (ceiling, y);
+            }
+            else if (ay > lowestKnee)
+            {
+                if constexpr (flavourIndex == sharp)
+                    y = curveSharp (y);
+                else
+                    y = curveModern (y);
+            }
+
+            if constexpr (flavourIndex == vintage)
+                y = runFilter (vintageFilter, y, s.vintageX1, s.vintageX2, s.vintageY1, s.vintageY2);
+
+            x[j] = std::clamp (y, -ceiling, ceiling);
+        }
+    }
+
+    clippedCount += clipped;
+    peak = channelPeak;
+}
+
+} // namespace k4748dsp

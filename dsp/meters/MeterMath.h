@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cmath>
+
+namespace k4748dsp
+{
+
+// Level conventions shared by the meters.
+namespace metermath
+{
+/** The reading a meter shows for no signal. */
+inline constexpr float meterFloorDb = -140.0f;
+
+/** Powers at or below this read as silence. */
+inline constexpr double silentPower = 1.0e-20;
+
+/** Loudness offset of BS.1770, taken in single precision as the loudness panel always has. */
+inline constexpr double loudnessOffset = static_cast<double> (0.691f);
+
+/** Samples are bounded to this magnitude before they reach a meter: far above any real level
+    (+240 dBFS), yet low enough that squares summed over hours stay finite. */
+inline constexpr double maxMeteredMagnitude = 1.0e12;
+
+/** A sample as the meters see it: NaN reads as silence, anything huge is bounded. */
+inline double meterable (double x) noexcept
+{
+    if (std::isnan (x))
+        return 0.0;
+    return x > maxMeteredMagnitude ? maxMeteredMagnitude : (x < -maxMeteredMagnitude ? -maxMeteredMagnitude : x);
+}
+
+/** Loudness of a mean square; silence at or below silentPower. */
+inline double powerToLufs (double power) noexcept
+{
+    return power > silentPower ? 10.0 * std::log10 (power) - loudnessOffset : static_cast<double> (meterFloorDb);
+}
+
+/** The mean square a loudness stands for (inverse of powerToLufs above silence). */
+inline double lufsToPower (double lufs) noexcept
+{
+    return std::pow (10.0, (lufs + loudnessOffset) / 10.0);
+}
+
+/** A linear peak in dB, never below meterFloorDb. */
+inline float gainToDb (float gain) noexcept
+{
+    if (! (gain > 1.0e-20f))
+        return meterFloorDb;
+    const float db = 20.0f * std::log10 (gain);
+    return db < meterFloorDb ? meterFloorDb : db;
+}
+
+/** Raises a shared peak, never lowering it: the editor may store 0 at any time to reset it. */
+inline void raise (std::atomic<float>& peak, float value) noexcept
+{
+    float current = peak.load (std::memory_order_relaxed);
+    while (value > current && ! peak.compare_exchange_weak (current, value, std::memory_order_relaxed))
+    {
+    }
+}
+
+/** Largest magnitude of n samples, bounded as the meters bound samples. */
+inline double blockPeak (const double* samples, int n) noexcept
+{
+    // meterable leaves no NaN, so a plain comparison does what fmax does, and inlines.
+    double peak = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = std::fabs (meterable (samples[i]));
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+}
+
+} // namespace metermath
+
+} // namespace k4748dsp

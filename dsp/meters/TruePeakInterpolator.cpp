@@ -1,0 +1,200 @@
+#include "dsp/meters/TruePeakInterpolator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace k4748dsp
+{
+
+// Sanitizer runtimes are not ready when the loader runs a clone's resolver: one build there.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define TIDEWELL_AVX2_CLONES
+#else
+ #define TIDEWELL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#endif
+
+namespace
+{
+constexpr double kaiserBeta = 6.0;
+constexpr double halfLength = 16.0;
+constexpr double seriesTolerance = 1.0e-17;
+constexpr int seriesTerms = 64;
+
+// Samples of one pass of processBlock, and how many of them are summed side by side.
+constexpr int passLength = 64;
+constexpr int together = 4;
+} // namespace
+
+double TruePeakInterpolator::besselI0 (double x) noexcept
+{
+    double sum = 1.0;
+    double term = 1.0;
+    const double quarterSquare = x * x / 4.0;
+    for (int k = 1; k <= seriesTerms; ++k)
+    {
+        term *= quarterSquare / (static_cast<double> (k) * static_cast<double> (k));
+        sum += term;
+        if (term < seriesTolerance * sum)
+            break;
+    }
+    return sum;
+}
+
+TruePeakInterpolator::Taps TruePeakInterpolator::designTaps() noexcept
+{
+    Taps taps {};
+    const double norm = besselI0 (kaiserBeta);
+    for (int p = 1; p <= phaseCount; ++p)
+    {
+        const auto lane = static_cast<size_t> (p - 1);
+        double sum = 0.0;
+        for (int k = 0; k < tapCount; ++k)
+        {
+            const double t = (15.0 - k) + p / 8.0;
+            const double sinc = std::sin (std::numbers::pi * t) / (std::numbers::pi * t);
+            const double r = t / halfLength;
+            const double window = besselI0 (kaiserBeta * std::sqrt (std::fmax (0.0, 1.0 - r * r))) / norm;
+            taps.byTap[static_cast<size_t> (k)][lane] = sinc * window;
+            sum += sinc * window;
+        }
+        for (auto& row : taps.byTap)
+            row[lane] /= sum;
+    }
+    return taps;
+}
+
+void TruePeakInterpolator::reset() noexcept
+{
+    ring.fill (0.0);
+    index = 0;
+    warmUp = warmUpSamples;
+}
+
+void TruePeakInterpolator::push (double x) noexcept
+{
+    index = index == 0 ? tapCount - 1 : index - 1;
+    ring[static_cast<size_t> (index)] = x;
+    ring[static_cast<size_t> (index + tapCount)] = x;
+}
+
+double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
+{
+    push (x);
+
+    const double magnitude = std::fabs (x);
+    if (warmUp > 0)
+    {
+        --warmUp;
+        return magnitude;
+    }
+
+    std::array<double, lanes> y {};
+    const double* history = ring.data() + index;
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const double h = history[k];
+        const auto& row = taps.byTap[static_cast<size_t> (k)];
+        for (int p = 0; p < lanes; ++p)
+            y[static_cast<size_t> (p)] += row[static_cast<size_t> (p)] * h;
+    }
+
+    double peak = magnitude;
+    for (int p = 0; p < phaseCount; ++p)
+    {
+        const double v = std::fabs (y[static_cast<size_t> (p)]);
+        peak = v > peak ? v : peak;
+    }
+    return peak;
+}
+
+// Built for AVX2 and for any x86-64; the processor picks one at load time. Without contraction
+// both take the same multiplies and adds in the same order.
+TIDEWELL_AVX2_CLONES void
+    TruePeakInterpolator::processBlock (const double* x, int n, double* peaks, const Taps& taps) noexcept
+{
+    constexpr int past = tapCount - 1;
+
+    for (int start = 0; start < n; start += passLength)
+    {
+        const int count = std::min (passLength, n - start);
+
+        // The history as one line, oldest first: sample j of the pass sees k samples back at line[past + j - k].
+        double line[past + passLength];
+        const double* history = ring.data() + index;
+
+        for (int m = 0; m < past; ++m)
+            line[past - 1 - m] = history[m];
+
+        for (int j = 0; j < count; ++j)
+            line[past + j] = x[start + j];
+
+        int j = 0;
+
+        for (; j < count && warmUp > 0; ++j)
+        {
+            --warmUp;
+            peaks[start + j] = std::max (peaks[start + j], std::fabs (line[past + j]));
+        }
+
+        for (; j + together <= count; j += together)
+        {
+            double y[together][lanes] {};
+
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const auto& row = taps.byTap[static_cast<size_t> (k)];
+
+                for (int t = 0; t < together; ++t)
+                {
+                    const double h = line[past + j + t - k];
+
+                    for (int p = 0; p < lanes; ++p)
+                        y[t][p] += row[static_cast<size_t> (p)] * h;
+                }
+            }
+
+            for (int t = 0; t < together; ++t)
+            {
+                double peak = std::fabs (line[past + j + t]);
+
+                for (int p = 0; p < phaseCount; ++p)
+                {
+                    const double v = std::fabs (y[t][p]);
+                    peak = v > peak ? v : peak;
+                }
+
+                peaks[start + j + t] = std::max (peaks[start + j + t], peak);
+            }
+        }
+
+        for (; j < count; ++j)
+        {
+            double y[lanes] {};
+
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const double h = line[past + j - k];
+                const auto& row = taps.byTap[static_cast<size_t> (k)];
+
+                for (int p = 0; p < lanes; ++p)
+                    y[p] += row[static_cast<size_t> (p)] * h;
+            }
+
+            double peak = std::fabs (line[past + j]);
+
+            for (int p = 0; p < phaseCount; ++p)
+            {
+                const double v = std::fabs (y[p]);
+                peak = v > peak ? v : peak;
+            }
+
+            peaks[start + j] = std::max (peaks[start + j], peak);
+        }
+
+        for (int i = 0; i < count; ++i)
+            push (x[start + i]);
+    }
+}
+
+} // namespace k4748dsp

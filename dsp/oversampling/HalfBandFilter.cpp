@@ -1,0 +1,369 @@
+#include "dsp/oversampling/HalfBandFilter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace k4748dsp
+{
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    #include <immintrin.h>
+    #define TIDEWELL_HALFBAND_X86 1
+#else
+    #define TIDEWELL_HALFBAND_X86 0
+#endif
+
+namespace
+{
+// Every kernel reads x[i - j] for 0 <= j < phase length, so x points just past the
+// history in its line. Up: out[2i] = sum he[j] x[i - j], out[2i + 1] = sum ho[j] x[i - j].
+// Down: out[m] = sum he[j] a[m - j] + sum ho[j] b[m - j] (a: odd-indexed inputs, b: even).
+struct Phases
+{
+    const double* even;
+    int evenLength;
+    const double* odd;
+    int oddLength; // evenLength or evenLength - 1
+};
+
+void interpolateScalar (const double* x, int from, int to, const Phases& p, double* out) noexcept
+{
+    for (int i = from; i < to; ++i)
+    {
+        double e = 0.0, o = 0.0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            e += p.even[j] * x[i - j];
+            o += p.odd[j] * x[i - j];
+        }
+        if (p.evenLength > p.oddLength)
+            e += p.even[p.evenLength - 1] * x[i - p.evenLength + 1];
+        out[2 * i] = e;
+        out[2 * i + 1] = o;
+    }
+}
+
+void decimateScalar (const double* a, const double* b, int from, int to, const Phases& p, double* out) noexcept
+{
+    for (int m = from; m < to; ++m)
+    {
+        double y = 0.0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            y += p.even[j] * a[m - j];
+            y += p.odd[j] * b[m - j];
+        }
+        if (p.evenLength > p.oddLength)
+            y += p.even[p.evenLength - 1] * a[m - p.evenLength + 1];
+        out[m] = y;
+    }
+}
+
+#if TIDEWELL_HALFBAND_X86
+// Baseline x86-64: SSE2, 8 outputs per step in four registers per phase.
+int interpolateSse2 (const double* x, int n, const Phases& p, double* out) noexcept
+{
+    constexpr int width = 8;
+    int i = 0;
+    for (; i + width <= n; i += width)
+    {
+        __m128d e0 = _mm_setzero_pd(), e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m128d he = _mm_set1_pd (p.even[j]), ho = _mm_set1_pd (p.odd[j]);
+            const double* s = x + i - j;
+            const __m128d s0 = _mm_loadu_pd (s), s1 = _mm_loadu_pd (s + 2), s2 = _mm_loadu_pd (s + 4), s3 = _mm_loadu_pd (s + 6);
+            e0 = _mm_add_pd (e0, _mm_mul_pd (he, s0));
+            e1 = _mm_add_pd (e1, _mm_mul_pd (he, s1));
+            e2 = _mm_add_pd (e2, _mm_mul_pd (he, s2));
+            e3 = _mm_add_pd (e3, _mm_mul_pd (he, s3));
+            o0 = _mm_add_pd (o0, _mm_mul_pd (ho, s0));
+            o1 = _mm_add_pd (o1, _mm_mul_pd (ho, s1));
+            o2 = _mm_add_pd (o2, _mm_mul_pd (ho, s2));
+            o3 = _mm_add_pd (o3, _mm_mul_pd (ho, s3));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m128d he = _mm_set1_pd (p.even[j]);
+            const double* s = x + i - j;
+            e0 = _mm_add_pd (e0, _mm_mul_pd (he, _mm_loadu_pd (s)));
+            e1 = _mm_add_pd (e1, _mm_mul_pd (he, _mm_loadu_pd (s + 2)));
+            e2 = _mm_add_pd (e2, _mm_mul_pd (he, _mm_loadu_pd (s + 4)));
+            e3 = _mm_add_pd (e3, _mm_mul_pd (he, _mm_loadu_pd (s + 6)));
+        }
+        double* d = out + 2 * i;
+        _mm_storeu_pd (d, _mm_unpacklo_pd (e0, o0));
+        _mm_storeu_pd (d + 2, _mm_unpackhi_pd (e0, o0));
+        _mm_storeu_pd (d + 4, _mm_unpacklo_pd (e1, o1));
+        _mm_storeu_pd (d + 6, _mm_unpackhi_pd (e1, o1));
+        _mm_storeu_pd (d + 8, _mm_unpacklo_pd (e2, o2));
+        _mm_storeu_pd (d + 10, _mm_unpackhi_pd (e2, o2));
+        _mm_storeu_pd (d + 12, _mm_unpacklo_pd (e3, o3));
+        _mm_storeu_pd (d + 14, _mm_unpackhi_pd (e3, o3));
+    }
+    return i;
+}
+
+int decimateSse2 (const double* a, const double* b, int n, const Phases& p, double* out) noexcept
+{
+    constexpr int width = 8;
+    int m = 0;
+    for (; m + width <= n; m += width)
+    {
+        __m128d y0 = _mm_setzero_pd(), y1 = y0, y2 = y0, y3 = y0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m128d he = _mm_set1_pd (p.even[j]), ho = _mm_set1_pd (p.odd[j]);
+            const double* sa = a + m - j;
+            const double* sb = b + m - j;
+            y0 = _mm_add_pd (_mm_add_pd (y0, _mm_mul_pd (he, _mm_loadu_pd (sa))), _mm_mul_pd (ho, _mm_loadu_pd (sb)));
+            y1 = _mm_add_pd (_mm_add_pd (y1, _mm_mul_pd (he, _mm_loadu_pd (sa + 2))), _mm_mul_pd (ho, _mm_loadu_pd (sb + 2)));
+            y2 = _mm_add_pd (_mm_add_pd (y2, _mm_mul_pd (he, _mm_loadu_pd (sa + 4))), _mm_mul_pd (ho, _mm_loadu_pd (sb + 4)));
+            y3 = _mm_add_pd (_mm_add_pd (y3, _mm_mul_pd (he, _mm_loadu_pd (sa + 6))), _mm_mul_pd (ho, _mm_loadu_pd (sb + 6)));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m128d he = _mm_set1_pd (p.even[j]);
+            const double* sa = a + m - j;
+            y0 = _mm_add_pd (y0, _mm_mul_pd (he, _mm_loadu_pd (sa)));
+            y1 = _mm_add_pd (y1, _mm_mul_pd (he, _mm_loadu_pd (sa + 2)));
+            y2 = _mm_add_pd (y2, _mm_mul_pd (he, _mm_loadu_pd (sa + 4)));
+            y3 = _mm_add_pd (y3, _mm_mul_pd (he, _mm_loadu_pd (sa + 6)));
+        }
+        _mm_storeu_pd (out + m, y0);
+        _mm_storeu_pd (out + m + 2, y1);
+        _mm_storeu_pd (out + m + 4, y2);
+        _mm_storeu_pd (out + m + 6, y3);
+    }
+    return m;
+}
+
+// AVX2 with FMA, chosen at run time: 16 outputs per step in four registers per phase.
+__attribute__ ((target ("avx2,fma"))) int interpolateAvx2 (const double* x, int n, const Phases& p, double* out) noexcept
+{
+    constexpr int width = 16;
+    int i = 0;
+    for (; i + width <= n; i += width)
+    {
+        __m256d e0 = _mm256_setzero_pd(), e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m256d he = _mm256_broadcast_sd (p.even + j), ho = _mm256_broadcast_sd (p.odd + j);
+            const double* s = x + i - j;
+            const __m256d s0 = _mm256_loadu_pd (s), s1 = _mm256_loadu_pd (s + 4);
+            const __m256d s2 = _mm256_loadu_pd (s + 8), s3 = _mm256_loadu_pd (s + 12);
+            e0 = _mm256_fmadd_pd (he, s0, e0);
+            e1 = _mm256_fmadd_pd (he, s1, e1);
+            e2 = _mm256_fmadd_pd (he, s2, e2);
+            e3 = _mm256_fmadd_pd (he, s3, e3);
+            o0 = _mm256_fmadd_pd (ho, s0, o0);
+            o1 = _mm256_fmadd_pd (ho, s1, o1);
+            o2 = _mm256_fmadd_pd (ho, s2, o2);
+            o3 = _mm256_fmadd_pd (ho, s3, o3);
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m256d he = _mm256_broadcast_sd (p.even + j);
+            const double* s = x + i - j;
+            e0 = _mm256_fmadd_pd (he, _mm256_loadu_pd (s), e0);
+            e1 = _mm256_fmadd_pd (he, _mm256_loadu_pd (s + 4), e1);
+            e2 = _mm256_fmadd_pd (he, _mm256_loadu_pd (s + 8), e2);
+            e3 = _mm256_fmadd_pd (he, _mm256_loadu_pd (s + 12), e3);
+        }
+        // (e0 e1 e2 e3 | o0 o1 o2 o3) -> e0 o0 e1 o1 | e2 o2 e3 o3
+        double* d = out + 2 * i;
+        const __m256d lo[4] = { _mm256_unpacklo_pd (e0, o0), _mm256_unpacklo_pd (e1, o1), _mm256_unpacklo_pd (e2, o2), _mm256_unpacklo_pd (e3, o3) };
+        const __m256d hi[4] = { _mm256_unpackhi_pd (e0, o0), _mm256_unpackhi_pd (e1, o1), _mm256_unpackhi_pd (e2, o2), _mm256_unpackhi_pd (e3, o3) };
+        for (int v = 0; v < 4; ++v)
+        {
+            _mm256_storeu_pd (d + 8 * v, _mm256_permute2f128_pd (lo[v], hi[v], 0x20));
+            _mm256_storeu_pd (d + 8 * v + 4, _mm256_permute2f128_pd (lo[v], hi[v], 0x31));
+        }
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2,fma"))) int decimateAvx2 (const double* a, const double* b, int n, const Phases& p, double* out) noexcept
+{
+    constexpr int width = 16;
+    int m = 0;
+    for (; m + width <= n; m += width)
+    {
+        __m256d y0 = _mm256_setzero_pd(), y1 = y0, y2 = y0, y3 = y0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m256d he = _mm256_broadcast_sd (p.even + j), ho = _mm256_broadcast_sd (p.odd + j);
+            const double* sa = a + m - j;
+            const double* sb = b + m - j;
+            y0 = _mm256_fmadd_pd (ho, _mm256_loadu_pd (sb), _mm256_fmadd_pd (he, _mm256_loadu_pd (sa), y0));
+            y1 = _mm256_fmadd_pd (ho, _mm256_loadu_pd (sb + 4), _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 4), y1));
+            y2 = _mm256_fmadd_pd (ho, _mm256_loadu_pd (sb + 8), _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 8), y2));
+            y3 = _mm256_fmadd_pd (ho, _mm256_loadu_pd (sb + 12), _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 12), y3));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m256d he = _mm256_broadcast_sd (p.even + j);
+            const double* sa = a + m - j;
+            y0 = _mm256_fmadd_pd (he, _mm256_loadu_pd (sa), y0);
+            y1 = _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 4), y1);
+            y2 = _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 8), y2);
+            y3 = _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 12), y3);
+        }
+        _mm256_storeu_pd (out + m, y0);
+        _mm256_storeu_pd (out + m + 4, y1);
+        _mm256_storeu_pd (out + m + 8, y2);
+        _mm256_storeu_pd (out + m + 12, y3);
+    }
+    return m;
+}
+
+bool detectAvx2() noexcept
+{
+    // Static initialisers may run before the runtime has filled in the CPU model.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+#endif
+
+using Kernel = HalfBandFilter::Kernel;
+
+void interpolateLine (const double* x, int n, const Phases& p, double* out, Kernel k) noexcept
+{
+    int done = 0;
+#if TIDEWELL_HALFBAND_X86
+    if (k == Kernel::avx2)
+        done = interpolateAvx2 (x, n, p, out);
+    else if (k == Kernel::sse2)
+        done = interpolateSse2 (x, n, p, out);
+#else
+    (void) k;
+#endif
+    interpolateScalar (x, done, n, p, out);
+}
+
+void decimateLine (const double* a, const double* b, int n, const Phases& p, double* out, Kernel k) noexcept
+{
+    int done = 0;
+#if TIDEWELL_HALFBAND_X86
+    if (k == Kernel::avx2)
+        done = decimateAvx2 (a, b, n, p, out);
+    else if (k == Kernel::sse2)
+        done = decimateSse2 (a, b, n, p, out);
+#else
+    (void) k;
+#endif
+    decimateScalar (a, b, done, n, p, out);
+}
+} // namespace
+
+HalfBandFilter::Kernel HalfBandFilter::bestKernel() noexcept
+{
+#if TIDEWELL_HALFBAND_X86
+    static const bool hasAvx2 = detectAvx2();
+    return hasAvx2 ? Kernel::avx2 : Kernel::sse2;
+#else
+    return Kernel::scalar;
+#endif
+}
+
+void HalfBandFilter::setKernel (Kernel k) noexcept
+{
+    kernel = std::min (k, bestKernel());
+}
+
+void HalfBandFilter::setCoefficients (const double* newTaps, int count)
+{
+    taps.assign (newTaps, newTaps + std::max (count, 0));
+    buildPhases();
+}
+
+void HalfBandFilter::buildPhases()
+{
+    const int n = (int) taps.size();
+    evenLength = (n + 1) / 2;
+    oddLength = n / 2;
+    evenPhase.assign ((size_t) std::max (evenLength, 1), 0.0);
+    oddPhase.assign ((size_t) std::max (oddLength, 1), 0.0);
+    for (int j = 0; j < evenLength; ++j)
+        evenPhase[(size_t) j] = taps[(size_t) (2 * j)];
+    for (int j = 0; j < oddLength; ++j)
+        oddPhase[(size_t) j] = taps[(size_t) (2 * j + 1)];
+
+    evenPhaseUp = evenPhase;
+    oddPhaseUp = oddPhase;
+    for (auto& v : evenPhaseUp)
+        v *= 2.0;
+    for (auto& v : oddPhaseUp)
+        v *= 2.0;
+}
+
+void HalfBandFilter::prepare (int channels)
+{
+    numChannels = std::max (channels, 0);
+    historyLength = std::max (evenLength - 1, 0);
+    lineStride = (size_t) (historyLength + chunkSize);
+    storage.assign (lineStride * 3 * (size_t) numChannels, 0.0);
+}
+
+void HalfBandFilter::reset() noexcept
+{
+    std::fill (storage.begin(), storage.end(), 0.0);
+}
+
+void HalfBandFilter::interpolate (const double* const* input, int numSamples, double* const* output, int channels) noexcept
+{
+    channels = std::min (channels, numChannels);
+    if (taps.empty() || (size_t) historyLength + chunkSize != lineStride)
+        return;
+
+    const Phases phases { evenPhaseUp.data(), evenLength, oddPhaseUp.data(), oddLength };
+    for (int c = 0; c < channels; ++c)
+    {
+        double* lineStart = line (c, 0);
+        double* x = lineStart + historyLength;
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int n = std::min (chunkSize, numSamples - start);
+            std::memcpy (x, input[c] + start, sizeof (double) * (size_t) n);
+            interpolateLine (x, n, phases, output[c] + 2 * start, kernel);
+            std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t) historyLength);
+        }
+    }
+}
+
+void HalfBandFilter::decimate (const double* const* input, int numSamples, double* const* output, int channels) noexcept
+{
+    channels = std::min (channels, numChannels);
+    if (taps.empty() || (size_t) historyLength + chunkSize != lineStride)
+        return;
+
+    const Phases phases { evenPhase.data(), evenLength, oddPhase.data(), oddLength };
+    const int outSamples = numSamples / 2;
+    for (int c = 0; c < channels; ++c)
+    {
+        double* aStart = line (c, 1);
+        double* bStart = line (c, 2);
+        double* a = aStart + historyLength;
+        double* b = bStart + historyLength;
+        for (int start = 0; start < outSamples; start += chunkSize)
+        {
+            const int n = std::min (chunkSize, outSamples - start);
+            const double* in = input[c] + 2 * start;
+            for (int m = 0; m < n; ++m)
+            {
+                b[m] = in[2 * m];
+                a[m] = in[2 * m + 1];
+            }
+            decimateLine (a, b, n, phases, output[c] + start, kernel);
+            std::memmove (aStart, aStart + n, sizeof (double) * (size_t) historyLength);
+            std::memmove (bStart, bStart + n, sizeof (double) * (size_t) historyLength);
+        }
+    }
+}
+
+} // namespace k4748dsp

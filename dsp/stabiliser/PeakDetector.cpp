@@ -1,0 +1,215 @@
+#include "dsp/stabiliser/PeakDetector.h"
+
+#include "dsp/util/FastMath.h"
+#include "dsp/util/LevelMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace k4748dsp
+{
+
+namespace
+{
+constexpr double attackSeconds = 10.0e-6;
+constexpr double releaseMsAtGripZero = 50.0;
+constexpr double releaseMsGripRange = 45.0; // 50 ms at grip 0 down to 5 ms at grip 1
+constexpr double thresholdGripRangeDb = 6.0;
+constexpr double kneeFactorAtGripZero = 0.8;
+constexpr double kneeFactorGripRange = 0.6;
+constexpr double silentPeak = 1.0e-20;
+constexpr double minActiveGrDb = 0.001; // below this no gain is applied
+constexpr double mutedDb = static_cast<double> (levelmath::muteDb); // at this gain reduction or more the gain is 0
+
+// A level above this is taken as this, so that an infinite sample cannot make the state NaN.
+constexpr double maxLevelDb = 400.0;
+
+// Samples per pass: peaks and gains of one pass live on the stack.
+constexpr int passLength = 64;
+} // namespace
+
+void PeakDetector::prepare (double newSampleRate, int newRoleChannelCount, const std::vector<int>& detectorChannels)
+{
+    sampleRate = newSampleRate;
+    roleChannelCount = newRoleChannelCount;
+    channels = detectorChannels;
+    state = 0.0;
+    attackCoeff = std::exp (-1.0 / (sampleRate * attackSeconds));
+    peakGr = 0.0f;
+    updateRelease();
+    updateKneeEdges();
+}
+
+void PeakDetector::updateRelease() noexcept
+{
+    releaseCoeff = std::exp (-1.0 / ((releaseMsAtGripZero - releaseMsGripRange * grip) * sampleRate * 0.001));
+}
+
+void PeakDetector::setParameters (float newGrip, float ceiling) noexcept
+{
+    grip = std::isnan (newGrip) ? 0.0f : std::clamp (newGrip, 0.0f, 1.0f);
+    const double g = grip;
+    threshold = static_cast<double> (ceiling) - thresholdGripRangeDb * g;
+    kneeFactor = kneeFactorAtGripZero - kneeFactorGripRange * g;
+    updateRelease();
+    updateKneeEdges();
+}
+
+void PeakDetector::updateKneeEdges() noexcept
+{
+    const double width = kneeWidthFactor * kneeFactor;
+    lowerEdgeDb = threshold - width * 0.5;
+    upperEdgeDb = threshold + width * 0.5;
+    lowerEdgeLinear = std::pow (10.0, lowerEdgeDb / 20.0);
+    kneeHalfInverse = width > 0.0 ? 1.0 / (2.0 * width) : 0.0;
+}
+
+double PeakDetector::overshootDb (double level) const noexcept
+{
+    const double width = kneeWidthFactor * kneeFactor;
+
+    if (level <= threshold - width * 0.5)
+        return 0.0;
+
+    if (level >= threshold + width * 0.5)
+        return level - threshold;
+
+    const double d = level - (threshold - width * 0.5);
+    return d * d / (2.0 * width);
+}
+
+void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut) noexcept
+{
+    const int available = std::min (numSamples, buffer.getNumSamples());
+
+    double* pointers[maxDetectorChannels];
+    int numPointers = 0;
+
+    for (const int c : channels)
+    {
+        if (numPointers == maxDetectorChannels)
+            break;
+
+        if (c >= 0 && c < buffer.getNumChannels())
+            pointers[numPointers++] = buffer.getWritePointer (c);
+    }
+
+    if (numPointers == 0 || available <= 0)
+    {
+        if (grOut != nullptr && numSamples > 0)
+            std::fill (grOut, grOut + numSamples, 0.0f);
+
+        return;
+    }
+
+    double runningMax = 0.0;
+
+    for (int start = 0; start < available; start += passLength)
+    {
+        const int n = std::min (passLength, available - start);
+        double peak[passLength];
+        double gain[passLength];
+
+        // Largest magnitude over the channels; a NaN sample never wins std::max against 0.
+        for (int i = 0; i < n; ++i)
+            peak[i] = 0.0;
+
+        for (int p = 0; p < numPointers; ++p)
+        {
+            const double* x = pointers[p] + start;
+
+            for (int i = 0; i < n; ++i)
+                peak[i] = std::max (peak[i], std::abs (x[i]));
+        }
+
+        // Levels of the whole pass in one call, then the overshoot, the serial smoothing and the gains.
+        double overshoot[passLength];
+
+        for (int i = 0; i < n; ++i)
+            overshoot[i] = peak[i] > silentPeak ? peak[i] : silentPeak;
+
+        fastmath::gainToDbArray (overshoot, overshoot, n);
+
+        // Two at a time with selects in place of branches, which noise would mispredict.
+        for (int i = 0; i < n; i += 2)
+        {
+            using fastmath::Double2;
+            const auto pair = [&] (const double* v) { return Double2{v[i], i + 1 < n ? v[i + 1] : 0.0}; };
+            const Double2 p = pair (peak);
+            const Double2 db = pair (overshoot);
+            const Double2 zero{};
+            const Double2 level = db < levelmath::floorDb ? zero + levelmath::floorDb : (db > maxLevelDb ? zero + maxLevelDb : db);
+            const Double2 d = level - lowerEdgeDb;
+            const Double2 o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : zero);
+            const Double2 result = (p > lowerEdgeLinear && p > silentPeak) ? o : zero;
+            overshoot[i] = result[0];
+
+            if (i + 1 < n)
+                overshoot[i + 1] = result[1];
+        }
+
+        double smoothed[passLength];
+        double s = state;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double o = overshoot[i];
+            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+            s = s > 0.0 ? s : 0.0;
+            smoothed[i] = s;
+        }
+
+        state = s;
+
+        if (grOut != nullptr)
+            for (int i = 0; i < n; ++i)
+                grOut[start + i] = static_cast<float> (smoothed[i]);
+
+        double passMax = 0.0;
+
+        for (int i = 0; i < n; ++i)
+            passMax = smoothed[i] > minActiveGrDb && smoothed[i] > passMax ? smoothed[i] : passMax;
+
+        const bool anyGain = passMax > 0.0;
+
+        if (anyGain)
+        {
+            for (int i = 0; i < n; ++i)
+                gain[i] = -std::min (smoothed[i], -mutedDb);
+
+            fastmath::dbToGainArray (gain, gain, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double gr = smoothed[i];
+                gain[i] = gr > minActiveGrDb ? (gr < -mutedDb ? gain[i] : 0.0) : 1.0;
+            }
+        }
+
+        runningMax = std::max (runningMax, passMax);
+
+        if (anyGain)
+        {
+            for (int p = 0; p < numPointers; ++p)
+            {
+                double* x = pointers[p] + start;
+
+                for (int i = 0; i < n; ++i)
+                    x[i] *= gain[i];
+            }
+        }
+    }
+
+    if (grOut != nullptr && numSamples > available)
+        std::fill (grOut + available, grOut + numSamples, static_cast<float> (state));
+
+    peakGr = std::max (peakGr, static_cast<float> (runningMax));
+}
+
+void PeakDetector::reset() noexcept
+{
+    state = 0.0;
+    peakGr = 0.0f;
+}
+
+} // namespace k4748dsp

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace k4748dsp
+{
+
+// Level detector and gain of the look-ahead peak limiter at the 8x rate:
+// a soft-knee overshoot above a Grip-dependent threshold, smoothed with a
+// fast attack and a Grip-dependent release, applied in place.
+class PeakDetector
+{
+public:
+    static constexpr int maxDetectorChannels = 16;
+
+    /** sampleRate is the 8x rate; detectorChannels are the buffer channels the
+        detector reads and attenuates (every non-LFE channel of the layout). */
+    void prepare (double sampleRate, int roleChannelCount, const std::vector<int>& detectorChannels);
+
+    /** grip 0..1, ceiling in dB. */
+    void setParameters (float newGrip, float ceiling) noexcept;
+
+    /** The static curve alone: dB of gain reduction for a level in dB. */
+    double overshootDb (double levelDb) const noexcept;
+
+    /** Attenuates the detector channels in place; grOut (may be null) takes the
+        per-sample gain reduction in dB. */
+    void process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut) noexcept;
+
+    void reset() noexcept;
+
+    float peakGainReduction() const noexcept { return peakGr; }
+    void clearPeakGainReduction() noexcept { peakGr = 0.0f; }
+
+    double gainReductionDb() const noexcept { return state; }
+    double thresholdDb() const noexcept { return threshold; }
+    double kneeWidthDb() const noexcept { return kneeWidthFactor * kneeFactor; }
+    double attackCoefficient() const noexcept { return attackCoeff; }
+    double releaseCoefficient() const noexcept { return releaseCoeff; }
+    int roleChannels() const noexcept { return roleChannelCount; }
+
+private:
+    static constexpr double kneeWidthFactor = 6.0; // knee width = 6 dB x knee factor
+
+    void updateKneeEdges() noexcept;
+    void updateRelease() noexcept;
+
+    double sampleRate = 384000.0;
+    int roleChannelCount = 0;
+    std::vector<int> channels;
+    double threshold = -1.0;
+    double kneeFactor = 0.5;
+    double releaseCoeff = 0.0;
+    double state = 0.0;
+    double attackCoeff = 0.0;
+    float peakGr = 0.0f;
+
+    // Derived from threshold and knee, so that most samples need no logarithm.
+    float grip = 0.0f;
+    double lowerEdgeDb = -2.5;
+    double upperEdgeDb = 0.5;
+    double lowerEdgeLinear = 0.0;
+    double kneeHalfInverse = 1.0 / 6.0; // 1 / (2 W)
+};
+
+} // namespace k4748dsp

@@ -1,0 +1,149 @@
+#include "dsp/stabiliser/SlopeDetector.h"
+
+#include "dsp/util/FastMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace k4748dsp
+{
+
+namespace
+{
+// The detector's level history never reads below this.
+constexpr double levelFloorDb = -140.0;
+constexpr double silentLevel = 1.0e-12;
+constexpr double shortLagSeconds = 5.0e-5;
+constexpr double longLagSeconds = 0.005;
+constexpr double attackSeconds = 1.0e-4;
+constexpr double releaseSeconds = 0.005;
+constexpr double shortWeight = 0.5;
+constexpr double longWeight = 0.3;
+constexpr double perMillisecond = 1.0 / 1000.0;
+
+// An input above this is taken as this, so that an infinite peak cannot make the level NaN.
+constexpr double maxInput = 1.0e15;
+} // namespace
+
+void SlopeDetector::prepare (double sampleRate)
+{
+    shortLag = std::max (1, static_cast<int> (std::lround (sampleRate * shortLagSeconds)));
+    longLag = std::max (shortLag + 1, static_cast<int> (std::lround (sampleRate * longLagSeconds)));
+
+    int length = 1;
+
+    while (length < longLag + 1)
+        length <<= 1;
+
+    history.assign (static_cast<size_t> (length), levelFloorDb);
+    indexMask = length - 1;
+    attackCoeff = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
+    releaseCoeff = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
+    shortScale = sampleRate / shortLag;
+    longScale = sampleRate / longLag;
+    reset();
+}
+
+double SlopeDetector::weighted (double s, double l) noexcept
+{
+    return std::clamp (
+        (std::max (s, 0.0) * shortWeight + std::max (l, 0.0) * longWeight) * perMillisecond, 0.0, maxWeightedSlope);
+}
+
+void SlopeDetector::push (double x) noexcept
+{
+    if (! (x <= maxInput))
+        x = std::isnan (x) ? 0.0 : maxInput;
+
+    level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
+
+    const double levelDb = level > silentLevel ? std::max (std::log (level) * fastmath::dbPerNeper, levelFloorDb) : levelFloorDb;
+
+    history[static_cast<size_t> (writeIndex)] = levelDb;
+    shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
+    longSlope = (levelDb - history[static_cast<size_t> ((writeIndex - longLag) & indexMask)]) * longScale;
+    writeIndex = (writeIndex + 1) & indexMask;
+
+    const double h = weighted (shortSlope, longSlope);
+    stepSum += h;
+    ++stepCount;
+    blockSum += h;
+    ++blockCount;
+}
+
+void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept
+{
+    // Pass 1: the level follower, which must run in order; silent levels take a stand-in of 1.
+    for (int i = 0; i < n; ++i)
+    {
+        double x = levels[i];
+        if (! (x <= maxInput))
+            x = std::isnan (x) ? 0.0 : maxInput;
+        level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
+        longOut[i] = level > silentLevel ? level : 1.0;
+        weightedOut[i] = level > silentLevel ? 1.0 : 0.0; // marks the audible samples
+    }
+
+    // Pass 2: every logarithm at once.
+    fastmath::gainToDbArray (longOut, longOut, n);
+
+    // Pass 3: the history and both slopes, in order.
+    for (int i = 0; i < n; ++i)
+    {
+        const double levelDb = weightedOut[i] != 0.0 ? std::max (longOut[i], levelFloorDb) : levelFloorDb;
+        history[static_cast<size_t> (writeIndex)] = levelDb;
+        shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
+        longSlope = (levelDb - history[static_cast<size_t> ((writeIndex - longLag) & indexMask)]) * longScale;
+        writeIndex = (writeIndex + 1) & indexMask;
+        weightedOut[i] = weighted (shortSlope, longSlope);
+        longOut[i] = longSlope;
+    }
+}
+
+double SlopeDetector::currentSlope() const noexcept
+{
+    return weighted (shortSlope, longSlope);
+}
+
+float SlopeDetector::takeMean (double& sum, int& count, float scale) noexcept
+{
+    const double mean = count > 0 ? sum / count : 0.0;
+    sum = 0.0;
+    count = 0;
+
+    if (! (scale > 0.0f))
+        return 0.0f;
+
+    return static_cast<float> (mean * static_cast<double> (std::min (scale, 1.0f)));
+}
+
+float SlopeDetector::takeStepMean (float scale) noexcept
+{
+    return takeMean (stepSum, stepCount, scale);
+}
+
+float SlopeDetector::takeBlockMean (float scale) noexcept
+{
+    return takeMean (blockSum, blockCount, scale);
+}
+
+void SlopeDetector::clearBlockMean() noexcept
+{
+    blockSum = 0.0;
+    blockCount = 0;
+}
+
+void SlopeDetector::reset() noexcept
+{
+    level = 0.0;
+    shortSlope = 0.0;
+    longSlope = 0.0;
+    writeIndex = 0;
+    stepSum = 0.0;
+    stepCount = 0;
+    blockSum = 0.0;
+    blockCount = 0;
+    std::fill (history.begin(), history.end(), levelFloorDb);
+}
+
+} // namespace k4748dsp

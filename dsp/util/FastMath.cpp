@@ -1,0 +1,81 @@
+// The AVX2 loops below are the only users of four-lane values, always inlined into a function
+// built for AVX2: the note that such a value passes differently without AVX concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "dsp/util/FastMath.h"
+
+#include <cstring>
+
+namespace k4748dsp
+{
+
+namespace fastmath
+{
+namespace
+{
+// The plug-in must run on any x86-64: AVX2 is taken only where the processor has it.
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+const bool hasAvx2 = detectAvx2();
+
+// One loop per function and lane count: the conversions inline into it and take its instruction set.
+#define FASTMATH_ARRAY_LOOP(D, function)                                                                                   \
+    constexpr int lanes = static_cast<int> (sizeof (D) / sizeof (double));                                                 \
+    int i = 0;                                                                                                             \
+                                                                                                                           \
+    for (; i + lanes <= n; i += lanes)                                                                                     \
+    {                                                                                                                      \
+        D v;                                                                                                               \
+        std::memcpy (&v, in + i, sizeof (v));                                                                              \
+        v = function (v);                                                                                                  \
+        std::memcpy (out + i, &v, sizeof (v));                                                                             \
+    }                                                                                                                      \
+                                                                                                                           \
+    for (; i < n; ++i)                                                                                                     \
+        out[i] = function (in[i]);
+
+__attribute__ ((target ("avx2"))) void gainToDbAvx2 (const double* in, double* out, int n) noexcept
+{
+    FASTMATH_ARRAY_LOOP (Double4, fastmath::gainToDb)
+}
+
+__attribute__ ((target ("avx2"))) void dbToGainAvx2 (const double* in, double* out, int n) noexcept
+{
+    FASTMATH_ARRAY_LOOP (Double4, fastmath::dbToGain)
+}
+
+void gainToDbSse2 (const double* in, double* out, int n) noexcept
+{
+    FASTMATH_ARRAY_LOOP (Double2, fastmath::gainToDb)
+}
+
+void dbToGainSse2 (const double* in, double* out, int n) noexcept
+{
+    FASTMATH_ARRAY_LOOP (Double2, fastmath::dbToGain)
+}
+
+#undef FASTMATH_ARRAY_LOOP
+} // namespace
+
+void gainToDbArray (const double* in, double* out, int n) noexcept
+{
+    if (hasAvx2)
+        gainToDbAvx2 (in, out, n);
+    else
+        gainToDbSse2 (in, out, n);
+}
+
+void dbToGainArray (const double* in, double* out, int n) noexcept
+{
+    if (hasAvx2)
+        dbToGainAvx2 (in, out, n);
+    else
+        dbToGainSse2 (in, out, n);
+}
+} // namespace fastmath
+
+} // namespace k4748dsp
