@@ -175,7 +175,8 @@ void Engine::applySnapshot (ChunkContext& cx) noexcept
     bypassWet = cx.bypassTarget;
     gainRamp.jumpTo (k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::gain, params)));
     k47TrimRamp8x.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (slotValue (k4748dsp::ParamSmootherBank::k47Trim, params)));
-    k47MatchRamp8x.setCurrentAndTarget (cx.matchOn ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb())) : 1.0f);
+    k47MatchRamp8x.setCurrentAndTarget (cx.matchOn ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, meterBank.getMatchGainDb()))
+                                                   : 1.0f);
     k48TrimRamp.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (-slotValue (k4748dsp::ParamSmootherBank::k48Trim, params)));
     k48MatchRamp.setCurrentAndTarget (
         params.isQuorMatchOn() ? k4748dsp::levelmath::dbToGain (juce::jmin (0.0f, readoutMeter.getMatchGainDb())) : 1.0f);
@@ -276,7 +277,8 @@ void Engine::rampEngineInAndGain (ChunkContext& cx) noexcept
 
     // Per-sample gains come from the smoother while Gain moves in a short piece.
     cx.perSampleGain = nullptr;
-    if (smootherBank.isPrepared() && smootherBank.getSlot (k4748dsp::ParamSmootherBank::gain).moving && n <= k4748dsp::ParamSmootherBank::maxPiece)
+    if (smootherBank.isPrepared() && smootherBank.getSlot (k4748dsp::ParamSmootherBank::gain).moving &&
+        n <= k4748dsp::ParamSmootherBank::maxPiece)
     {
         const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::gain);
         for (int i = 0; i < n; ++i)

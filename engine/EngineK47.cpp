@@ -115,7 +115,8 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
     const float groupStart = cx.link.groupStart, groupEnd = cx.link.groupEnd;
 
     juce::int64 blockIndex = timelineValid ? k4748dsp::floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
-    juce::int64 nextBoundary = timelineValid ? (blockIndex * foresightBlock - timelinePosition) * k4748dsp::Oversampler::factor : N;
+    juce::int64 nextBoundary =
+        timelineValid ? (blockIndex * foresightBlock - timelinePosition) * k4748dsp::Oversampler::factor : N;
 
     // Key Link: where the group gain is read, one 1 ms step at a time.
     KeyLinkClient::GroupCursor group;
@@ -129,7 +130,8 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
     {
         if (i == nextBoundary)
         {
-            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] = juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] =
+                juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
             ++blockIndex;
             nextBoundary += foresightBlock * k4748dsp::Oversampler::factor;
         }

@@ -9,7 +9,10 @@ namespace
 constexpr double unityTolerance = 1.0e-6;
 
 // Expands a base-rate per-sample gain to 8x by linear steps from the previous sample's gain.
-void expandTo8x (const std::array<double, k4748dsp::ParamSmootherBank::maxPiece>& values, double previous, int n, double* out) noexcept
+void expandTo8x (const std::array<double, k4748dsp::ParamSmootherBank::maxPiece>& values,
+                 double previous,
+                 int n,
+                 double* out) noexcept
 {
     for (int j = 0; j < n; ++j)
     {
@@ -135,7 +138,8 @@ void Engine::applyTrimAndMatch8x (ChunkContext& cx) noexcept
         const auto& slot = smootherBank.getSlot (k4748dsp::ParamSmootherBank::k47Trim);
         expandTo8x (slot.values, slot.previousOutput, cx.n, trimScratch8x.data());
         trimGains = trimScratch8x.data();
-        k47TrimRamp8x.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (smootherBank.currentValue (k4748dsp::ParamSmootherBank::k47Trim)));
+        k47TrimRamp8x.setCurrentAndTarget (
+            k4748dsp::levelmath::dbToGain (smootherBank.currentValue (k4748dsp::ParamSmootherBank::k47Trim)));
     }
     else
     {

@@ -67,12 +67,15 @@ void Engine::shapeBaseRateOutput (ChunkContext& cx, bool lfeProcessed) noexcept
             for (int i = 0; i < n; ++i)
                 x[i] *= slot.values[(size_t) i];
         }
-        k48TrimRamp.setCurrentAndTarget (k4748dsp::levelmath::dbToGain (-smootherBank.currentValue (k4748dsp::ParamSmootherBank::k48Trim)));
+        k48TrimRamp.setCurrentAndTarget (
+            k4748dsp::levelmath::dbToGain (-smootherBank.currentValue (k4748dsp::ParamSmootherBank::k48Trim)));
     }
     else
     {
-        k48TrimRamp.process (
-            chunk, channelIndexList, n, k4748dsp::levelmath::dbToGain (-slotValue (k4748dsp::ParamSmootherBank::k48Trim, cx.params)));
+        k48TrimRamp.process (chunk,
+                             channelIndexList,
+                             n,
+                             k4748dsp::levelmath::dbToGain (-slotValue (k4748dsp::ParamSmootherBank::k48Trim, cx.params)));
     }
 
     if (cx.k48Ramping)

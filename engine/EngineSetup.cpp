@@ -48,7 +48,8 @@ void Engine::prepare (double fs, int blockSize, const EngineSetup& setup)
 void Engine::prepareLayout (const EngineSetup& setup)
 {
     const auto& set = setup.layout;
-    roleMap = set.size() > 0 ? k4748dsp::ChannelRoleMap::forBus (set) : k4748dsp::ChannelRoleMap::plain (setup.totalInputChannels);
+    roleMap =
+        set.size() > 0 ? k4748dsp::ChannelRoleMap::forBus (set) : k4748dsp::ChannelRoleMap::plain (setup.totalInputChannels);
     if (roleMap.nonLfeChannels.empty())
         roleMap = k4748dsp::ChannelRoleMap::plain (roleMap.numChannels);
     speakerRoles = k4748dsp::SpeakerRoles::fromLayout (set);

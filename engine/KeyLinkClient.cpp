@@ -357,7 +357,8 @@ float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, 
 {
     const int length = (int) detectorPeakRing.size();
     const int L = appliedLinkDelay;
-    const int skip = (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / k4748dsp::Oversampler::factor);
+    const int skip =
+        (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / k4748dsp::Oversampler::factor);
     float largest = 0.0f;
     for (int i = 0; i < n; ++i)
     {

@@ -184,7 +184,8 @@ private:
 
     int negotiateLookahead (juce::int64 p, int n, double fs) noexcept;
     int scanPeers (juce::int64 p, int n, double fs, bool offline, int result, bool& joinCompleted) noexcept;
-    void detectJoiners (const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
+    void detectJoiners (
+        const k4748dsp::LinkGroupSummary& summary, juce::int64 decided, juce::int64 current, int h, double fs) noexcept;
     void computeGroupBlock (const k4748dsp::LinkGroupSummary& summary, juce::int64 a, double fs) noexcept;
     void holdGroupBlock (juce::int64 a) noexcept;
     void storeGroupStep (juce::int64 step) noexcept; // the group gain of one follower step into its ring

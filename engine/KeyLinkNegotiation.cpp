@@ -108,7 +108,8 @@ int KeyLinkClient::scanPeers (juce::int64 p, int n, double fs, bool offline, int
                 peer.pendingBlock = noPosition;
                 joinCompleted = true;
             }
-            else if (k4748dsp::floorDiv (p, blockLength) - peer.pendingBlock > (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
+            else if (k4748dsp::floorDiv (p, blockLength) - peer.pendingBlock >
+                     (2 * peerChunk) / blockLength + peer.pendingLag + 4 + result)
             {
                 peer.pendingBlock = noPosition;
             }
@@ -192,7 +193,8 @@ void KeyLinkClient::computeGroupBlock (const k4748dsp::LinkGroupSummary& s, juce
             // The phase is timeline time, so every member drifts alike.
             const double e = juce::jlimit (0.0f, 1.0f, s.avgEnergy);
             const double phase = juce::MathConstants<double>::twoPi * (double) pos / fs;
-            const double drift = k4748dsp::driftDb (phase, k4748dsp::DriftGenerator::depthAFor (e), k4748dsp::DriftGenerator::depthBFor (e));
+            const double drift =
+                k4748dsp::driftDb (phase, k4748dsp::DriftGenerator::depthAFor (e), k4748dsp::DriftGenerator::depthBFor (e));
             target = juce::jmax (0.0f, (float) (drift + excess) + s.maxForesight);
         }
         groupGr = groupFollower.step (s.maxLimiterPeak, target);
