@@ -17,8 +17,7 @@ PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier (ids::stateType), createParameterLayout()),
-      linkBus (k4748dsp::InstanceLinkBus::getShared())
+      parameters (*this, nullptr, juce::Identifier (ids::stateType), createParameterLayout())
 {
     // Before anything reads the settings, once per process.
     startup::runOncePerProcessSteps();
@@ -32,13 +31,19 @@ PluginProcessor::PluginProcessor()
     {
         // Slot order of the smoother bank.
         const std::pair<const juce::String*, const std::atomic<float>*> slots[k4748dsp::ParamSmootherBank::numSlots] = {
-            { &ids::gain, &mirrors.gain },           { &ids::trim, &mirrors.trim },         { &ids::composure, &mirrors.composure },
-            { &ids::grip, &mirrors.grip },           { &ids::energy, &mirrors.energy },     { &ids::foresight, &mirrors.foresight },
-            { &ids::ceiling, &mirrors.ceiling },     { &ids::drive, &mirrors.drive },       { &ids::quorTrim, &mirrors.quorTrim },
+            {&ids::gain, &mirrors.gain},
+            {&ids::trim, &mirrors.trim},
+            {&ids::composure, &mirrors.composure},
+            {&ids::grip, &mirrors.grip},
+            {&ids::energy, &mirrors.energy},
+            {&ids::foresight, &mirrors.foresight},
+            {&ids::ceiling, &mirrors.ceiling},
+            {&ids::drive, &mirrors.drive},
+            {&ids::quorTrim, &mirrors.quorTrim},
         };
         for (int slot = 0; slot < k4748dsp::ParamSmootherBank::numSlots; ++slot)
             if (auto* p = parameters.getParameter (*slots[slot].first))
-                smootherBank.bind (slot, slots[slot].second, p->getNormalisableRange());
+                engine.getSmootherBank().bind (slot, slots[slot].second, p->getNormalisableRange());
     }
 
     versionText = ids::versionText;
@@ -47,8 +52,8 @@ PluginProcessor::PluginProcessor()
 
     {
         const juce::PluginHostType host;
-        offlineLookaheadHost = wrapperType == wrapperType_VST3
-                               && (host.isAbletonLive() || host.isReaper() || host.isCubase() || host.isNuendo());
+        offlineLookaheadHost =
+            wrapperType == wrapperType_VST3 && (host.isAbletonLive() || host.isReaper() || host.isCubase() || host.isNuendo());
     }
 
     // The bank's Default: written when there is none, then loaded, except in AAX,
@@ -61,9 +66,11 @@ PluginProcessor::PluginProcessor()
 
     setProcessingPrecision (doublePrecision);
     setLatencySamples (baseLatencySamples);
+    engine.setGainReductionSink (this);
 
-    // Key Link: the first free slot; with all 64 taken this instance runs unlinked.
-    linkSlot = linkBus->claimSlot();
+    // Key Link: the first free slot, claimed once the startup state is in.
+    engine.getKeyLink().setAaxLatencyLimit (wrapperType == wrapperType_AAX);
+    engine.getKeyLink().claimSlot();
 }
 
 PluginProcessor::~PluginProcessor()
@@ -71,10 +78,7 @@ PluginProcessor::~PluginProcessor()
     // The timer reads the link slot, the meters and the parameters: it stops before any of them goes.
     stopProcessorTimer();
 
-    // Key Link: the slot is cleaned before it is freed for another instance.
-    if (linkSlot >= 0 && linkSlot < k4748dsp::InstanceLinkBus::numSlots)
-        linkBus->releaseSlot (linkSlot);
-    linkSlot = -1;
+    engine.getKeyLink().releaseSlot();
 
     for (const auto& id : parameterIds)
         parameters.removeParameterListener (id, this);
@@ -108,12 +112,13 @@ bool PluginProcessor::isQuorEngaged() const noexcept
 
 bool PluginProcessor::isAudioRunning() const noexcept
 {
-    return platform::highResolutionMillis() - clockPublishedMs.load (std::memory_order_relaxed) < audioRunningWindowMs;
+    return platform::highResolutionMillis() - load (meters().clockPublishedMs) < audioRunningWindowMs;
 }
 
 float PluginProcessor::boreaMatchDrift() const noexcept
 {
     constexpr float limit = 18.0f;
+    const auto& meterBank = engine.getMeterBank();
     const float in = meterBank.getInputIntegrated();
     const float out = meterBank.getIntegrated();
     if (meterBank.getInputGatedCount() < 1 || meterBank.getOutputGatedCount() < 1 || ! (in > -140.0f) || ! (out > -140.0f))
@@ -129,21 +134,36 @@ float PluginProcessor::boreaMatchDrift() const noexcept
 std::atomic<float>* PluginProcessor::mirrorFor (const juce::String& id) noexcept
 {
     // Listened ids in creation order; the first equal id decides.
-    if (id == ids::gain) return &mirrors.gain;
-    if (id == ids::composure) return &mirrors.composure;
-    if (id == ids::grip) return &mirrors.grip;
-    if (id == ids::energy) return &mirrors.energy;
-    if (id == ids::foresight) return &mirrors.foresight;
-    if (id == ids::ceiling) return &mirrors.ceiling;
-    if (id == ids::trim) return &mirrors.trim;
-    if (id == ids::match) return &mirrors.match;
-    if (id == ids::drive) return &mirrors.drive;
-    if (id == ids::flavor) return &mirrors.flavor;
-    if (id == ids::quorTrim) return &mirrors.quorTrim;
-    if (id == ids::quorMatch) return &mirrors.quorMatch;
-    if (id == ids::bypass) return &mirrors.bypass;
-    if (id == ids::k47In) return &mirrors.k47In;
-    if (id == ids::k48In) return &mirrors.k48In;
+    if (id == ids::gain)
+        return &mirrors.gain;
+    if (id == ids::composure)
+        return &mirrors.composure;
+    if (id == ids::grip)
+        return &mirrors.grip;
+    if (id == ids::energy)
+        return &mirrors.energy;
+    if (id == ids::foresight)
+        return &mirrors.foresight;
+    if (id == ids::ceiling)
+        return &mirrors.ceiling;
+    if (id == ids::trim)
+        return &mirrors.trim;
+    if (id == ids::match)
+        return &mirrors.match;
+    if (id == ids::drive)
+        return &mirrors.drive;
+    if (id == ids::flavor)
+        return &mirrors.flavor;
+    if (id == ids::quorTrim)
+        return &mirrors.quorTrim;
+    if (id == ids::quorMatch)
+        return &mirrors.quorMatch;
+    if (id == ids::bypass)
+        return &mirrors.bypass;
+    if (id == ids::k47In)
+        return &mirrors.k47In;
+    if (id == ids::k48In)
+        return &mirrors.k48In;
     return nullptr;
 }
 
@@ -155,6 +175,8 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 
     // A Match engages only on a measured loudness difference; the meter's values are
     // written before the mirror, so the audio thread that sees it on sees them too.
+    auto& meterBank = engine.getMeterBank();
+    auto& readoutMeter = engine.getReadoutMeter();
     if (mirror == &mirrors.match)
     {
         if (! (newValue > 0.5f))
@@ -198,10 +220,33 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 
 bool PluginProcessor::setMeterReference51 (bool on)
 {
-    const bool stored = on && meterRef51Allowed.load (std::memory_order_relaxed);
-    meterRef51.store (stored, std::memory_order_relaxed);
+    auto& published = engine.getPublished();
+    const bool stored = on && published.meterRef51Allowed.load (std::memory_order_relaxed);
+    published.meterRef51.store (stored, std::memory_order_relaxed);
     setExtraValue (stored, ids::meterRef51Key, ids::extraElement);
     return stored == on;
+}
+
+//==============================================================================
+PluginProcessor::Readouts PluginProcessor::getReadouts() const noexcept
+{
+    const auto& published = meters().readouts;
+    Readouts r;
+    r.inputPeak = load (published.inputPeak);
+    r.clipDepth = load (published.clipDepth);
+    r.dialPeak = load (published.dialPeak);
+    r.dialClipDepth = load (published.dialClipDepth);
+    r.clipPercent = load (published.clipPercent);
+    r.truePeak = load (published.truePeak);
+    r.truePeakMax = load (published.truePeakMax);
+    r.integrated = load (published.integrated);
+    r.range = load (published.range);
+    r.lfePeak = load (published.lfePeak);
+    r.clipBalanceFront = load (published.clipBalanceFront);
+    r.clipBalanceSurround = load (published.clipBalanceSurround);
+    r.clipBalanceHeight = load (published.clipBalanceHeight);
+    r.valid = load (published.valid);
+    return r;
 }
 
 //==============================================================================

@@ -3,25 +3,25 @@
 SessionState::AudioHooks PluginProcessor::sessionHooks()
 {
     SessionState::AudioHooks hooks;
-    hooks.jumpSmoothers = [this] { smootherBank.requestJump(); };
+    hooks.jumpSmoothers = [this] { engine.getSmootherBank().requestJump(); };
     hooks.resendGainReduction = [this] { grParameterValue.store (-1.0f); };
     hooks.raiseMatchUnavailable = [this] (bool borea, bool quor)
     {
         // The editor takes the flags and switches that Match off.
         if (borea)
-            meterBank.setMatchUnavailable();
+            engine.getMeterBank().setMatchUnavailable();
         if (quor)
-            readoutMeter.setMatchUnavailable();
+            engine.getReadoutMeter().setMatchUnavailable();
     };
-    hooks.isLinkOn = [this] { return linkOn.load (std::memory_order_relaxed); };
-    hooks.storeLinkState = [this] (bool on) { linkOn.store (on, std::memory_order_relaxed); };
-    hooks.linkLag = [this] { return lookaheadRequirement.load (std::memory_order_relaxed); };
+    hooks.isLinkOn = [this] { return getLinkState(); };
+    hooks.storeLinkState = [this] (bool on) { storeLinkState (on); };
+    hooks.linkLag = [this] { return getLookaheadRequirement(); };
     hooks.defaultLinkLag = [this] { return defaultLookaheadBlocks(); };
     hooks.groupLinkLag = [this] (int minimum) { return computeGroupLookahead (minimum); };
     hooks.restoreLinkLag = [this] (int blocks)
     {
-        lookaheadRequirement.store (blocks, std::memory_order_relaxed);
-        latencyRefreshRequested.store (true);
+        storeLookaheadRequirement (blocks);
+        engine.getKeyLink().requestLatencyRefresh();
     };
     return hooks;
 }

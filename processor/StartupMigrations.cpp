@@ -100,6 +100,83 @@ void readProcessFlags()
     processflags::wheel.exchange (k4748p::readWheelSetting());
 }
 
+namespace
+{
+struct StarCounts
+{
+    int kept = 0, already = 0, outside = 0, missing = 0;
+    bool stopped = false; // a star could not be written: the pass ends without its marker
+};
+
+// Stars every old entry that names a preset file of this bank.
+StarCounts starLegacyEntries (const juce::StringArray& entries, const juce::String& product)
+{
+    StarCounts counts;
+    for (const auto& entry : entries)
+    {
+        // Windows paths of older versions are absolute but can never be inside this bank.
+        const bool absolute = looksAbsolute (entry);
+        const auto file = absolute && entry.startsWithChar ('/') ? juce::File (entry) : juce::File();
+
+        if (! absolute || file == juce::File() || k4748p::bankKeyForFile (file).isEmpty())
+        {
+            ++counts.outside;
+            continue;
+        }
+
+        if (! platform::getFileAttributes (file).isRegularFile)
+        {
+            ++counts.missing;
+            continue;
+        }
+
+        if (k4748p::isFavourite (file))
+        {
+            ++counts.kept;
+            ++counts.already;
+            continue;
+        }
+
+        juce::String error;
+        bool starred = k4748p::toggleFavourite (file, error);
+
+        // Starred meanwhile by someone else, so the toggle took the star away: put it back.
+        if (error.isEmpty() && ! starred)
+            starred = k4748p::toggleFavourite (file, error);
+
+        if (error.isNotEmpty())
+        {
+            log (product + " stopped after " + juce::String (counts.kept) + " kept: " + error);
+            counts.stopped = true;
+            return counts;
+        }
+
+        if (starred)
+            ++counts.kept;
+    }
+
+    return counts;
+}
+
+// The old key goes once the marker is written; the marker alone already stops a second move.
+void removeLegacyFavourites (const juce::File& oldFile, const juce::String& product)
+{
+    if (! oldFile.existsAsFile())
+        return;
+
+    const auto old = k4748p::openSettingsFile (oldFile, oldFileOptions (true));
+    if (! old->containsKey (ids::legacyFavouritesKey))
+        return;
+
+    old->removeValue (ids::legacyFavouritesKey);
+    if (! k4748p::saveSettings (*old))
+    {
+        old->setNeedsToBeSaved (false);
+        log (product + ": the old favourites key could not be deleted (the marker still stops a second move).");
+    }
+}
+} // namespace
+
 void migrateFavourites()
 {
     const auto& product = ids::favouritesMigrationName;
@@ -120,49 +197,10 @@ void migrateFavourites()
     }
 
     const int total = entries.size();
-    int kept = 0, already = 0, outside = 0, missing = 0;
-
-    for (const auto& entry : entries)
-    {
-        // Windows paths of older versions are absolute but can never be inside this bank.
-        const bool absolute = looksAbsolute (entry);
-        const auto file = absolute && entry.startsWithChar ('/') ? juce::File (entry) : juce::File();
-
-        if (! absolute || file == juce::File() || k4748p::bankKeyForFile (file).isEmpty())
-        {
-            ++outside;
-            continue;
-        }
-
-        if (! platform::getFileAttributes (file).isRegularFile)
-        {
-            ++missing;
-            continue;
-        }
-
-        if (k4748p::isFavourite (file))
-        {
-            ++kept;
-            ++already;
-            continue;
-        }
-
-        juce::String error;
-        bool starred = k4748p::toggleFavourite (file, error);
-
-        // Starred meanwhile by someone else, so the toggle took the star away: put it back.
-        if (error.isEmpty() && ! starred)
-            starred = k4748p::toggleFavourite (file, error);
-
-        if (error.isNotEmpty())
-        {
-            log (product + " stopped after " + juce::String (kept) + " kept: " + error);
-            return;
-        }
-
-        if (starred)
-            ++kept;
-    }
+    const auto counts = starLegacyEntries (entries, product);
+    if (counts.stopped)
+        return;
+    const int kept = counts.kept, already = counts.already, outside = counts.outside, missing = counts.missing;
 
     {
         auto globals = k4748p::openSettingsFile (k4748p::makeGlobalSettingsOptions());
@@ -178,19 +216,7 @@ void migrateFavourites()
          + " already starred), " + juce::String (outside + missing) + " dropped (" + juce::String (outside) + " outside the bank, "
          + juce::String (missing) + " file missing).");
 
-    if (! oldFile.existsAsFile())
-        return;
-
-    const auto old = k4748p::openSettingsFile (oldFile, oldFileOptions (true));
-    if (! old->containsKey (ids::legacyFavouritesKey))
-        return;
-
-    old->removeValue (ids::legacyFavouritesKey);
-    if (! k4748p::saveSettings (*old))
-    {
-        old->setNeedsToBeSaved (false);
-        log (product + ": the old favourites key could not be deleted (the marker still stops a second move).");
-    }
+    removeLegacyFavourites (oldFile, product);
 }
 
 } // namespace startup

@@ -1,0 +1,265 @@
+#include "engine/Engine.h"
+
+#include "dsp/util/IntegerMath.h"
+#include "processor/ProcessorConstants.h"
+
+#include "dsp/util/FastMath.h"
+#include "dsp/util/LevelMath.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr float limiterActiveDb = 1.5f;
+constexpr int foresightBlock = 512;
+// The fast level at or above which the programme counts as playing.
+constexpr float programmePresentDb = -60.0f;
+constexpr float maxTransient = 2.0f;
+constexpr double grFadeSeconds = 0.2;
+constexpr float grApplyThreshold = 0.001f;
+} // namespace
+
+// G. Peak limiter at 8x.
+void Engine::runPeakLimiter (ChunkContext& cx) noexcept
+{
+    auto& up = oversampler.getOversampledBuffer();
+    const int N = k4748dsp::Oversampler::factor * cx.n;
+    const int upChannels = up.getNumChannels();
+    cx.ceiling = slotValue (k4748dsp::ParamSmootherBank::ceiling, cx.params);
+
+    if ((int) detectorPeakBuffer.size() < N)
+        detectorPeakBuffer.resize ((size_t) N); // only when a chunk exceeds the prepared size
+    std::fill_n (detectorPeakBuffer.begin(), N, 0.0);
+    for (int c : roleMap.nonLfeChannels)
+    {
+        if (c >= upChannels)
+            continue;
+        const double* y = up.getReadPointer (c);
+        for (int i = 0; i < N; ++i)
+            detectorPeakBuffer[(size_t) i] = juce::jmax (detectorPeakBuffer[(size_t) i], std::abs (y[i]));
+    }
+
+    peakDetector.setParameters (slotValue (k4748dsp::ParamSmootherBank::grip, cx.params) / 100.0f, cx.ceiling);
+    cx.grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
+    peakDetector.process (up, N, cx.grOut);
+
+    // Key Link: the limited signal waits out the link delay, so the group's decision arrives first.
+    if (cx.linkDelay > 0)
+        link.delayLimited (up, upChannels, N);
+}
+
+// H. Stabiliser.
+void Engine::runStabiliser (ChunkContext& cx) noexcept
+{
+    const int n = cx.n;
+    const int N = k4748dsp::Oversampler::factor * n;
+    cx.composure = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::composure, cx.params) / 100.0f);
+    cx.foresight = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::foresight, cx.params) / 100.0f);
+    const float energy = juce::jlimit (0.0f, 1.0f, slotValue (k4748dsp::ParamSmootherBank::energy, cx.params) / 100.0f);
+    sustainFollower.setComposure (cx.composure);
+    driftGenerator.setEnergy (energy);
+    cx.limiterPeak = peakDetector.peakGainReduction();
+
+    // Key Link: the meter bank's finished output blocks and the chunk's trimmed peak, then the pooling.
+    link.takeMeterFeed (meterBank);
+    const KeyLinkClient::ChunkFacts facts{timelinePosition, timelineValid, metersActive, cx.transport.offline, n};
+    cx.link = link.pool (facts);
+    if (cx.link.restartGrFade)
+    {
+        grFadeFrom = lastAppliedGr;
+        grFadeProgress = 0.0f;
+    }
+    if (cx.link.resetMeters)
+        meterBank.reset();
+
+    if (! timelineValid || timelinePosition != blockAccumulatorExpected)
+        slopeDetector.clearBlockMean();
+    blockAccumulatorExpected = timelineValid ? timelinePosition + n : std::numeric_limits<juce::int64>::min();
+
+    if ((int) stabiliserDb.size() < N)
+    {
+        // Only when a chunk exceeds the prepared size.
+        stabiliserDb.resize ((size_t) N);
+        stabiliserGain.resize ((size_t) N);
+        slopeWeighted.resize ((size_t) N);
+        slopeLong.resize ((size_t) N);
+    }
+    slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
+
+    int followerFrom = 0;
+    const float e = stabiliserLoop (cx, followerFrom);
+
+    loudnessFollower.process (cx.chunk, followerFrom, n - followerFrom);
+    lastAppliedGr = e;
+    const KeyLinkClient::BlockFacts block{loudnessFollower.loudnessLufs(),
+                                          cx.limiterPeak,
+                                          cx.composure,
+                                          energy,
+                                          cx.ceiling,
+                                          loudnessFollower.fastLevelDb() >= programmePresentDb,
+                                          foresightRing.data()};
+    link.publishBlocks (facts, block, cx.link);
+    publishReductions (cx, e);
+}
+
+// H. One pass over the chunk at 8x: the follower steps, the applied reduction per sample; returns the last.
+float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
+{
+    const int N = k4748dsp::Oversampler::factor * cx.n;
+    const double stepSeconds = (double) stepLength8x / (k4748dsp::Oversampler::factor * currentSampleRate);
+    const float fadeStep = (float) (1.0 / (currentSampleRate * grFadeSeconds * k4748dsp::Oversampler::factor));
+    const float foresight = cx.foresight, limiterPeak = cx.limiterPeak;
+    const float* grOut = cx.grOut;
+    const bool pooled = cx.link.pooled, delayed = cx.linkDelay > 0;
+    const float groupStart = cx.link.groupStart, groupEnd = cx.link.groupEnd;
+
+    juce::int64 blockIndex = timelineValid ? k4748dsp::floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
+    juce::int64 nextBoundary =
+        timelineValid ? (blockIndex * foresightBlock - timelinePosition) * k4748dsp::Oversampler::factor : N;
+
+    // Key Link: where the group gain is read, one 1 ms step at a time.
+    KeyLinkClient::GroupCursor group;
+    if (delayed && pooled)
+        group = link.beginGroupRead (timelinePosition, cx.link, N, stepLength8x);
+    const float groupSpan = N < 2 ? 1.0f : (float) (N - 1);
+
+    float e = stepGr;
+    bool anyReduction = false;
+    for (int i = 0; i < N; ++i)
+    {
+        if (i == nextBoundary)
+        {
+            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] =
+                juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            ++blockIndex;
+            nextBoundary += foresightBlock * k4748dsp::Oversampler::factor;
+        }
+
+        slopeDetector.accumulate (slopeWeighted[(size_t) i]);
+        stepDetectorMax = juce::jmax (stepDetectorMax, grOut != nullptr ? grOut[i] : limiterPeak);
+
+        if (stepCounter >= stepLength8x)
+            stepFollower (cx, i, followerFrom, stepSeconds);
+
+        const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
+        e = pooled ? groupStart + (groupEnd - groupStart) * (N < 2 ? 1.0f : (float) i / groupSpan) : own;
+        if (delayed)
+        {
+            e = link.delayOwnGainReduction (own, i);
+            if (pooled)
+            {
+                e = group.a + ((float) group.offset / (float) stepLength8x) * (group.b - group.a);
+                if (++group.offset >= stepLength8x)
+                {
+                    group.a = group.b;
+                    group.b = link.groupGainAt (++group.step);
+                    group.offset = 0;
+                }
+            }
+        }
+
+        if (grFadeProgress < 1.0f)
+        {
+            grFadeProgress = juce::jmin (1.0f, grFadeProgress + fadeStep);
+            e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
+        }
+
+        // Applied after the loop, converted in one pass.
+        stabiliserDb[(size_t) i] = e > grApplyThreshold ? -(double) e : 0.0;
+        anyReduction = anyReduction || e > grApplyThreshold;
+
+        ++stepCounter;
+    }
+
+    if (anyReduction)
+        applyStabiliserGain (N);
+    return e;
+}
+
+// H. One 1 ms step of the own follower: the loudness so far, the transient and the drift set its target.
+void Engine::stepFollower (ChunkContext& cx, int i, int& followerFrom, double stepSeconds) noexcept
+{
+    const float foresight = cx.foresight;
+    stepCounter = 0;
+    const int s = i / k4748dsp::Oversampler::factor + 1;
+    loudnessFollower.process (cx.chunk, followerFrom, s - followerFrom);
+    followerFrom = s;
+    loudnessFollower.adaptTau ((float) slopeLong[(size_t) i], foresight);
+    const float loud = loudnessFollower.loudnessLufs();
+    const float fast = loudnessFollower.fastLevelDb();
+    const float fastGr = stepDetectorMax;
+    stepDetectorMax = 0.0f;
+    const float transient = juce::jmin (slopeDetector.takeStepMean (foresight), maxTransient);
+
+    float target = 0.0f;
+    if (fast >= programmePresentDb)
+    {
+        const float drift = driftGenerator.next (0.0f, stepSeconds);
+        target = juce::jmax (0.0f, juce::jmax (0.0f, loud + procconst::stabiliserHeadroomDb - cx.ceiling) + drift + transient);
+    }
+    previousStepGr = stepGr;
+    stepGr = sustainFollower.step (fastGr, target);
+}
+
+// H. The per-sample reductions become gains in one pass, on every channel but the LFE.
+void Engine::applyStabiliserGain (int N) noexcept
+{
+    auto& up = oversampler.getOversampledBuffer();
+    k4748dsp::fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+    for (int i = 0; i < N; ++i)
+        if (stabiliserDb[(size_t) i] <= k4748dsp::levelmath::muteDb)
+            stabiliserGain[(size_t) i] = 0.0;
+    for (int c : roleMap.nonLfeChannels)
+        if (c < up.getNumChannels())
+            juce::FloatVectorOperations::multiply (up.getWritePointer (c), stabiliserGain.data(), N);
+}
+
+// H. The reductions the editor, the host and the limiter light see.
+void Engine::publishReductions (ChunkContext& cx, float e) noexcept
+{
+    const int n = cx.n;
+    const float limiterPeak = cx.limiterPeak;
+    if (! cx.link.pooled && cx.linkDelay <= 0)
+        e = stepGr;
+    stabiliserGr = e;
+    published.stabiliserGrShown.store (e, relaxed);
+    published.grNow.store (-e, relaxed);
+
+    // Key Link: the displayed limiter peak belongs to the audio that leaves the delay now.
+    const float f = cx.linkDelay > 0 ? link.delayDetectorPeaks (cx.grOut, limiterPeak, n) : limiterPeak;
+    if (cx.linkDelay > 0)
+        link.advanceLinkRings (k4748dsp::Oversampler::factor * n);
+    float previousPeak = published.grPeak.load (relaxed);
+    while (f > previousPeak && ! published.grPeak.compare_exchange_weak (previousPeak, f))
+    {
+    }
+    if (meterBank.isEnabled())
+    {
+        meterBank.updateGainReductionHold (stabiliserGr, f, n);
+        heldLimiterGr = meterBank.getFastGainReduction();
+    }
+    else
+    {
+        heldLimiterGr = f;
+    }
+
+    if (limiterPeak > limiterActiveDb)
+        limiterHoldCount = limiterHoldLength;
+    else
+        limiterHoldCount = juce::jmax (0, limiterHoldCount - n);
+    limiterActiveFlag = limiterHoldCount > 0;
+    published.limiterActive.store (limiterActiveFlag, relaxed);
+    peakDetector.clearPeakGainReduction();
+}
+
+// I. Ceiling and K47 In.
+void Engine::runCeilingAndEngineIn (ChunkContext& cx) noexcept
+{
+    auto& up = oversampler.getOversampledBuffer();
+    const int N = k4748dsp::Oversampler::factor * cx.n;
+    ceilingLimiter.setThresholdDb (cx.ceiling);
+    ceilingLimiter.process (up, N);
+    if (cx.ramping)
+        k47Crossfade.mix (up, N, up.getNumChannels(), cx.m0, cx.m1);
+}
