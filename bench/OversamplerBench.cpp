@@ -21,14 +21,14 @@ juce::AudioBuffer<double> toneBlock (int channels)
 void setRealTimeCounter (benchmark::State& state, int channels)
 {
     // Host samples per second handled, per channel and as a real-time multiple.
-    const double hostSamples = (double) state.iterations() * blockSize;
+    const double hostSamples = (double)state.iterations() * blockSize;
     state.counters["hostSamplesPerChannel"] = benchmark::Counter (hostSamples * channels, benchmark::Counter::kIsRate);
     state.counters["xRealTime"] = benchmark::Counter (hostSamples / rate, benchmark::Counter::kIsRate);
 }
 
 void BM_OversamplerUp (benchmark::State& state)
 {
-    const int channels = (int) state.range (0);
+    const int channels = (int)state.range (0);
     k4748dsp::Oversampler os;
     os.prepare (rate, blockSize, channels);
     auto block = toneBlock (channels);
@@ -42,7 +42,7 @@ void BM_OversamplerUp (benchmark::State& state)
 
 void BM_OversamplerDown (benchmark::State& state)
 {
-    const int channels = (int) state.range (0);
+    const int channels = (int)state.range (0);
     k4748dsp::Oversampler os;
     os.prepare (rate, blockSize, channels);
     auto block = toneBlock (channels);
@@ -57,10 +57,10 @@ void BM_OversamplerDown (benchmark::State& state)
 
 void BM_OversamplerRoundTrip (benchmark::State& state)
 {
-    const int channels = (int) state.range (0);
+    const int channels = (int)state.range (0);
     k4748dsp::Oversampler os;
     if (state.range (1) != 0)
-        os.setKernel (k4748dsp::HalfBandFilter::Kernel::sse2);
+        os.setKernel (state.range (1) == 1 ? k4748dsp::HalfBandFilter::Kernel::sse2 : k4748dsp::HalfBandFilter::Kernel::scalar);
     os.prepare (rate, blockSize, channels);
     auto block = toneBlock (channels);
     for (auto _ : state)
@@ -75,5 +75,5 @@ void BM_OversamplerRoundTrip (benchmark::State& state)
 
 BENCHMARK (BM_OversamplerUp)->Arg (1);
 BENCHMARK (BM_OversamplerDown)->Arg (1);
-// Second argument 1: the baseline SSE2 kernel in place of the fastest one.
-BENCHMARK (BM_OversamplerRoundTrip)->Args ({ 2, 0 })->Args ({ 16, 0 })->Args ({ 2, 1 })->Args ({ 16, 1 });
+// Second argument 1: the baseline SSE2 kernel in place of the fastest one; 2: the plain scalar one.
+BENCHMARK (BM_OversamplerRoundTrip)->Args ({2, 0})->Args ({16, 0})->Args ({2, 1})->Args ({16, 1})->Args ({2, 2})->Args ({16, 2});

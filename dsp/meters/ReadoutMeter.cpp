@@ -63,6 +63,7 @@ void ReadoutMeter::Side::reset() noexcept
 ReadoutMeter::ReadoutMeter()
 {
     taps = TruePeakInterpolator::designTaps();
+    reach = TruePeakInterpolator::designReach (taps);
 }
 
 void ReadoutMeter::prepare (double newSampleRate, const MeterChannels& newChannels)
@@ -159,42 +160,38 @@ void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buff
     const size_t count = std::min (side.filters.size(), channels.measured.size());
     const auto* const* data = buffer.getArrayOfReadPointers();
 
-    // The true peaks of a pass come first, channel by channel, where the interpolator sums several
-    // samples side by side; the loudness then goes sample by sample as the blocks need it.
+    // Only the block's largest true peak is kept, so each channel's interpolator searches for it
+    // alone, starting from what the channels before it found.
     constexpr int passLength = 64;
 
-    for (int start = 0; start < numSamples; start += passLength)
+    for (size_t k = 0; findTruePeak && k < count && k < interpolators.size(); ++k)
     {
-        const int n = std::min (passLength, numSamples - start);
-        double peaks[passLength]{};
+        const int c = channels.measured[k];
+        if (c < 0 || c >= available)
+            continue;
+        for (int start = 0; start < numSamples; start += passLength)
+        {
+            const int n = std::min (passLength, numSamples - start);
+            double x[passLength];
+            for (int i = 0; i < n; ++i)
+                x[i] = metermath::meterable (data[c][start + i]);
+            blockTruePeak = interpolators[k].processBlockMaximum (x, n, blockTruePeak, taps, reach);
+        }
+    }
 
-        for (size_t k = 0; findTruePeak && k < count && k < interpolators.size(); ++k)
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double s = 0.0;
+        for (size_t k = 0; k < count; ++k)
         {
             const int c = channels.measured[k];
             if (c < 0 || c >= available)
                 continue;
-            double x[passLength];
-            for (int i = 0; i < n; ++i)
-                x[i] = metermath::meterable (data[c][start + i]);
-            interpolators[k].processBlock (x, n, peaks, taps);
+            const double y = side.filters[k].process (metermath::meterable (data[c][i]));
+            s += channels.weightOf (k) * y * y;
         }
-
-        for (int i = start; i < start + n; ++i)
-        {
-            double s = 0.0;
-            for (size_t k = 0; k < count; ++k)
-            {
-                const int c = channels.measured[k];
-                if (c < 0 || c >= available)
-                    continue;
-                const double y = side.filters[k].process (metermath::meterable (data[c][i]));
-                s += channels.weightOf (k) * y * y;
-            }
-            if (findTruePeak)
-                blockTruePeak = std::max (blockTruePeak, peaks[i - start]);
-            if (side.blocks.add (s))
-                pushBlock (side, findTruePeak);
-        }
+        if (side.blocks.add (s))
+            pushBlock (side, findTruePeak);
     }
 }
 

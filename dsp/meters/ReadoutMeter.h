@@ -97,8 +97,8 @@ private:
         std::vector<KWeightingFilter> filters;
         LoudnessBlockRing blocks;
         LoudnessHistogram gated;
-        std::atomic<float> integrated { noLoudness };
-        std::atomic<float> shortTerm { noLoudness };
+        std::atomic<float> integrated{noLoudness};
+        std::atomic<float> shortTerm{noLoudness};
 
         void reset() noexcept;
     };
@@ -115,13 +115,14 @@ private:
     int holdLengthB = 4800;
     double releaseB = 1.0;
 
-    TruePeakInterpolator::Taps taps {};
+    TruePeakInterpolator::Taps taps{};
+    TruePeakInterpolator::Reach reach{};
     std::vector<TruePeakInterpolator> interpolators;
 
     PeakHold inputPeakHold, truePeakHold, clipDepthHold, smoothedInputPeak, smoothedClipDepth;
     double truePeakMax = 0.0;
     double clippedShare = 0.0;
-    std::array<double, 3> balance {};
+    std::array<double, 3> balance{};
     double lfePeak = 0.0;
     double blockTruePeak = 0.0;
     bool outputBlocksSeen = false;
@@ -129,12 +130,12 @@ private:
     Side inputLoudness;
     Side outputLoudness;
     LoudnessRange range;
-    std::atomic<float> rangeLu { 0.0f };
+    std::atomic<float> rangeLu{0.0f};
 
-    std::atomic<float> matchGain { 0.0f };
-    std::atomic<float> referenceDifference { 0.0f };
-    std::atomic<bool> matchUnavailable { false };
-    std::atomic<bool> resetRequested { false };
+    std::atomic<float> matchGain{0.0f};
+    std::atomic<float> referenceDifference{0.0f};
+    std::atomic<bool> matchUnavailable{false};
+    std::atomic<bool> resetRequested{false};
 };
 
 } // namespace k4748dsp

@@ -9,9 +9,9 @@ namespace k4748dsp
 
 // Sanitizer runtimes are not ready when the loader runs a clone's resolver: one build there.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- #define TIDEWELL_AVX2_CLONES
+#define TIDEWELL_AVX2_CLONES
 #else
- #define TIDEWELL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#define TIDEWELL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #endif
 
 namespace
@@ -43,7 +43,7 @@ double TruePeakInterpolator::besselI0 (double x) noexcept
 
 TruePeakInterpolator::Taps TruePeakInterpolator::designTaps() noexcept
 {
-    Taps taps {};
+    Taps taps{};
     const double norm = besselI0 (kaiserBeta);
     for (int p = 1; p <= phaseCount; ++p)
     {
@@ -62,6 +62,32 @@ TruePeakInterpolator::Taps TruePeakInterpolator::designTaps() noexcept
             row[lane] /= sum;
     }
     return taps;
+}
+
+TruePeakInterpolator::Reach TruePeakInterpolator::designReach (const Taps& taps) noexcept
+{
+    // A computed sum of 32 products is within 32 units of rounding of the sum of magnitudes;
+    // this margin is far above that.
+    constexpr double roundingMargin = 1.0 + 1.0e-9;
+    constexpr double centre = (tapCount - 1) / 2.0;
+
+    Reach reach{};
+    for (int p = 1; p <= phaseCount; ++p)
+    {
+        std::array<double, Reach::rings> sums{};
+        for (int k = 0; k < tapCount; ++k)
+        {
+            // Tap k lies in the first centred window of 2, 4, 8, 16 or 32 taps that holds it.
+            const double distance = std::fabs (k - centre) + 0.5;
+            int ring = 0;
+            while (ring < Reach::rings - 1 && distance > static_cast<double> (1 << ring))
+                ++ring;
+            sums[static_cast<size_t> (ring)] += std::fabs (taps.tap (p, k));
+        }
+        for (size_t g = 0; g < sums.size(); ++g)
+            reach.byRing[g] = std::max (reach.byRing[g], sums[g] * roundingMargin);
+    }
+    return reach;
 }
 
 void TruePeakInterpolator::reset() noexcept
@@ -89,7 +115,7 @@ double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
         return magnitude;
     }
 
-    std::array<double, lanes> y {};
+    std::array<double, lanes> y{};
     const double* history = ring.data() + index;
     for (int k = 0; k < tapCount; ++k)
     {
@@ -110,8 +136,7 @@ double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
 
 // Built for AVX2 and for any x86-64; the processor picks one at load time. Without contraction
 // both take the same multiplies and adds in the same order.
-TIDEWELL_AVX2_CLONES void
-    TruePeakInterpolator::processBlock (const double* x, int n, double* peaks, const Taps& taps) noexcept
+TIDEWELL_AVX2_CLONES void TruePeakInterpolator::processBlock (const double* x, int n, double* peaks, const Taps& taps) noexcept
 {
     constexpr int past = tapCount - 1;
 
@@ -139,7 +164,7 @@ TIDEWELL_AVX2_CLONES void
 
         for (; j + together <= count; j += together)
         {
-            double y[together][lanes] {};
+            double y[together][lanes]{};
 
             for (int k = 0; k < tapCount; ++k)
             {
@@ -170,7 +195,7 @@ TIDEWELL_AVX2_CLONES void
 
         for (; j < count; ++j)
         {
-            double y[lanes] {};
+            double y[lanes]{};
 
             for (int k = 0; k < tapCount; ++k)
             {
@@ -195,6 +220,110 @@ TIDEWELL_AVX2_CLONES void
         for (int i = 0; i < count; ++i)
             push (x[start + i]);
     }
+}
+
+TIDEWELL_AVX2_CLONES double
+TruePeakInterpolator::processBlockMaximum (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
+{
+    constexpr int past = tapCount - 1;
+
+    // Every sample's own magnitude counts, so their largest is where the search starts.
+    double best = floor;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = std::fabs (x[i]);
+        best = a > best ? a : best;
+    }
+
+    for (int start = 0; start < n; start += passLength)
+    {
+        const int count = std::min (passLength, n - start);
+
+        double line[past + passLength];
+        const double* history = ring.data() + index;
+        for (int m = 0; m < past; ++m)
+            line[past - 1 - m] = history[m];
+        for (int j = 0; j < count; ++j)
+            line[past + j] = x[start + j];
+
+        const int length = past + count;
+
+        // Largest magnitudes over runs of 2, 4, 8, 16 and 32 samples starting at each index.
+        double magnitude[past + passLength];
+        for (int i = 0; i < length; ++i)
+            magnitude[i] = std::fabs (line[i]);
+        double w[Reach::rings][past + passLength];
+        for (int g = 0; g < Reach::rings; ++g)
+        {
+            const int half = 1 << g;
+            const double* from = g == 0 ? magnitude : w[g - 1];
+            for (int i = 0; i + half < length; ++i)
+                w[g][i] = std::max (from[i], from[i + half]);
+        }
+
+        int j = 0;
+        const int warm = std::min (count, warmUp);
+        warmUp -= warm;
+        j += warm;
+
+        // Samples whose bound exceeds the best so far are gathered and summed four side by side.
+        int pending[together];
+        int waiting = 0;
+
+        for (; j < count; ++j)
+        {
+            // The history of sample j runs from line[j] (31 back) to line[j + 31] (the sample);
+            // the centre of the taps lies between 15 and 16 samples back.
+            const double bound = reach.byRing[0] * w[0][j + 15] + reach.byRing[1] * w[1][j + 14] +
+                                 reach.byRing[2] * w[2][j + 12] + reach.byRing[3] * w[3][j + 8] + reach.byRing[4] * w[4][j];
+            if (bound <= best)
+                continue;
+
+            pending[waiting++] = j;
+            if (waiting < together)
+                continue;
+            waiting = 0;
+
+            double y[together][lanes]{};
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const auto& row = taps.byTap[static_cast<size_t> (k)];
+                for (int t = 0; t < together; ++t)
+                {
+                    const double h = line[past + pending[t] - k];
+                    for (int p = 0; p < lanes; ++p)
+                        y[t][p] += row[static_cast<size_t> (p)] * h;
+                }
+            }
+            for (int t = 0; t < together; ++t)
+                for (int p = 0; p < phaseCount; ++p)
+                {
+                    const double v = std::fabs (y[t][p]);
+                    best = v > best ? v : best;
+                }
+        }
+
+        for (int t = 0; t < waiting; ++t)
+        {
+            double y[lanes]{};
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const double h = line[past + pending[t] - k];
+                const auto& row = taps.byTap[static_cast<size_t> (k)];
+                for (int p = 0; p < lanes; ++p)
+                    y[p] += row[static_cast<size_t> (p)] * h;
+            }
+            for (int p = 0; p < phaseCount; ++p)
+            {
+                const double v = std::fabs (y[p]);
+                best = v > best ? v : best;
+            }
+        }
+
+        for (int i = 0; i < count; ++i)
+            push (x[start + i]);
+    }
+    return best;
 }
 
 } // namespace k4748dsp

@@ -7,10 +7,10 @@ namespace k4748dsp
 {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-    #include <immintrin.h>
-    #define TIDEWELL_HALFBAND_X86 1
+#include <immintrin.h>
+#define TIDEWELL_HALFBAND_X86 1
 #else
-    #define TIDEWELL_HALFBAND_X86 0
+#define TIDEWELL_HALFBAND_X86 0
 #endif
 
 namespace
@@ -109,6 +109,35 @@ int decimateSse2 (const double* a, const double* b, int n, const Phases& p, doub
 {
     constexpr int width = 8;
     int m = 0;
+
+    // Each sum is a chain of dependent adds: eight chains at a time keep the adder busy. Every
+    // output takes the same operations in the same order as in the loop of four below.
+    for (; m + 2 * width <= n; m += 2 * width)
+    {
+        __m128d y[8];
+        for (auto& v : y)
+            v = _mm_setzero_pd();
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m128d he = _mm_set1_pd (p.even[j]), ho = _mm_set1_pd (p.odd[j]);
+            const double* sa = a + m - j;
+            const double* sb = b + m - j;
+            for (int v = 0; v < 8; ++v)
+                y[v] = _mm_add_pd (_mm_add_pd (y[v], _mm_mul_pd (he, _mm_loadu_pd (sa + 2 * v))),
+                                   _mm_mul_pd (ho, _mm_loadu_pd (sb + 2 * v)));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m128d he = _mm_set1_pd (p.even[j]);
+            const double* sa = a + m - j;
+            for (int v = 0; v < 8; ++v)
+                y[v] = _mm_add_pd (y[v], _mm_mul_pd (he, _mm_loadu_pd (sa + 2 * v)));
+        }
+        for (int v = 0; v < 8; ++v)
+            _mm_storeu_pd (out + m + 2 * v, y[v]);
+    }
+
     for (; m + width <= n; m += width)
     {
         __m128d y0 = _mm_setzero_pd(), y1 = y0, y2 = y0, y3 = y0;
@@ -175,8 +204,10 @@ __attribute__ ((target ("avx2,fma"))) int interpolateAvx2 (const double* x, int 
         }
         // (e0 e1 e2 e3 | o0 o1 o2 o3) -> e0 o0 e1 o1 | e2 o2 e3 o3
         double* d = out + 2 * i;
-        const __m256d lo[4] = { _mm256_unpacklo_pd (e0, o0), _mm256_unpacklo_pd (e1, o1), _mm256_unpacklo_pd (e2, o2), _mm256_unpacklo_pd (e3, o3) };
-        const __m256d hi[4] = { _mm256_unpackhi_pd (e0, o0), _mm256_unpackhi_pd (e1, o1), _mm256_unpackhi_pd (e2, o2), _mm256_unpackhi_pd (e3, o3) };
+        const __m256d lo[4] = {
+            _mm256_unpacklo_pd (e0, o0), _mm256_unpacklo_pd (e1, o1), _mm256_unpacklo_pd (e2, o2), _mm256_unpacklo_pd (e3, o3)};
+        const __m256d hi[4] = {
+            _mm256_unpackhi_pd (e0, o0), _mm256_unpackhi_pd (e1, o1), _mm256_unpackhi_pd (e2, o2), _mm256_unpackhi_pd (e3, o3)};
         for (int v = 0; v < 4; ++v)
         {
             _mm256_storeu_pd (d + 8 * v, _mm256_permute2f128_pd (lo[v], hi[v], 0x20));
@@ -186,10 +217,40 @@ __attribute__ ((target ("avx2,fma"))) int interpolateAvx2 (const double* x, int 
     return i;
 }
 
-__attribute__ ((target ("avx2,fma"))) int decimateAvx2 (const double* a, const double* b, int n, const Phases& p, double* out) noexcept
+__attribute__ ((target ("avx2,fma"))) int
+decimateAvx2 (const double* a, const double* b, int n, const Phases& p, double* out) noexcept
 {
     constexpr int width = 16;
     int m = 0;
+
+    // Eight chains of dependent multiply-adds at a time, as in the SSE2 kernel; every output
+    // takes the same operations in the same order as in the loop of four below.
+    for (; m + 2 * width <= n; m += 2 * width)
+    {
+        __m256d y[8];
+        for (auto& v : y)
+            v = _mm256_setzero_pd();
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m256d he = _mm256_broadcast_sd (p.even + j), ho = _mm256_broadcast_sd (p.odd + j);
+            const double* sa = a + m - j;
+            const double* sb = b + m - j;
+            for (int v = 0; v < 8; ++v)
+                y[v] =
+                    _mm256_fmadd_pd (ho, _mm256_loadu_pd (sb + 4 * v), _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 4 * v), y[v]));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m256d he = _mm256_broadcast_sd (p.even + j);
+            const double* sa = a + m - j;
+            for (int v = 0; v < 8; ++v)
+                y[v] = _mm256_fmadd_pd (he, _mm256_loadu_pd (sa + 4 * v), y[v]);
+        }
+        for (int v = 0; v < 8; ++v)
+            _mm256_storeu_pd (out + m + 4 * v, y[v]);
+    }
+
     for (; m + width <= n; m += width)
     {
         __m256d y0 = _mm256_setzero_pd(), y1 = y0, y2 = y0, y3 = y0;
@@ -241,7 +302,7 @@ void interpolateLine (const double* x, int n, const Phases& p, double* out, Kern
     else if (k == Kernel::sse2)
         done = interpolateSse2 (x, n, p, out);
 #else
-    (void) k;
+    (void)k;
 #endif
     interpolateScalar (x, done, n, p, out);
 }
@@ -255,7 +316,7 @@ void decimateLine (const double* a, const double* b, int n, const Phases& p, dou
     else if (k == Kernel::sse2)
         done = decimateSse2 (a, b, n, p, out);
 #else
-    (void) k;
+    (void)k;
 #endif
     decimateScalar (a, b, done, n, p, out);
 }
@@ -284,15 +345,15 @@ void HalfBandFilter::setCoefficients (const double* newTaps, int count)
 
 void HalfBandFilter::buildPhases()
 {
-    const int n = (int) taps.size();
+    const int n = (int)taps.size();
     evenLength = (n + 1) / 2;
     oddLength = n / 2;
-    evenPhase.assign ((size_t) std::max (evenLength, 1), 0.0);
-    oddPhase.assign ((size_t) std::max (oddLength, 1), 0.0);
+    evenPhase.assign ((size_t)std::max (evenLength, 1), 0.0);
+    oddPhase.assign ((size_t)std::max (oddLength, 1), 0.0);
     for (int j = 0; j < evenLength; ++j)
-        evenPhase[(size_t) j] = taps[(size_t) (2 * j)];
+        evenPhase[(size_t)j] = taps[(size_t)(2 * j)];
     for (int j = 0; j < oddLength; ++j)
-        oddPhase[(size_t) j] = taps[(size_t) (2 * j + 1)];
+        oddPhase[(size_t)j] = taps[(size_t)(2 * j + 1)];
 
     evenPhaseUp = evenPhase;
     oddPhaseUp = oddPhase;
@@ -306,8 +367,8 @@ void HalfBandFilter::prepare (int channels)
 {
     numChannels = std::max (channels, 0);
     historyLength = std::max (evenLength - 1, 0);
-    lineStride = (size_t) (historyLength + chunkSize);
-    storage.assign (lineStride * 3 * (size_t) numChannels, 0.0);
+    lineStride = (size_t)(historyLength + chunkSize);
+    storage.assign (lineStride * 3 * (size_t)numChannels, 0.0);
 }
 
 void HalfBandFilter::reset() noexcept
@@ -318,10 +379,10 @@ void HalfBandFilter::reset() noexcept
 void HalfBandFilter::interpolate (const double* const* input, int numSamples, double* const* output, int channels) noexcept
 {
     channels = std::min (channels, numChannels);
-    if (taps.empty() || (size_t) historyLength + chunkSize != lineStride)
+    if (taps.empty() || (size_t)historyLength + chunkSize != lineStride)
         return;
 
-    const Phases phases { evenPhaseUp.data(), evenLength, oddPhaseUp.data(), oddLength };
+    const Phases phases{evenPhaseUp.data(), evenLength, oddPhaseUp.data(), oddLength};
     for (int c = 0; c < channels; ++c)
     {
         double* lineStart = line (c, 0);
@@ -329,9 +390,9 @@ void HalfBandFilter::interpolate (const double* const* input, int numSamples, do
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const int n = std::min (chunkSize, numSamples - start);
-            std::memcpy (x, input[c] + start, sizeof (double) * (size_t) n);
+            std::memcpy (x, input[c] + start, sizeof (double) * (size_t)n);
             interpolateLine (x, n, phases, output[c] + 2 * start, kernel);
-            std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t) historyLength);
+            std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t)historyLength);
         }
     }
 }
@@ -339,10 +400,10 @@ void HalfBandFilter::interpolate (const double* const* input, int numSamples, do
 void HalfBandFilter::decimate (const double* const* input, int numSamples, double* const* output, int channels) noexcept
 {
     channels = std::min (channels, numChannels);
-    if (taps.empty() || (size_t) historyLength + chunkSize != lineStride)
+    if (taps.empty() || (size_t)historyLength + chunkSize != lineStride)
         return;
 
-    const Phases phases { evenPhase.data(), evenLength, oddPhase.data(), oddLength };
+    const Phases phases{evenPhase.data(), evenLength, oddPhase.data(), oddLength};
     const int outSamples = numSamples / 2;
     for (int c = 0; c < channels; ++c)
     {
@@ -360,8 +421,8 @@ void HalfBandFilter::decimate (const double* const* input, int numSamples, doubl
                 a[m] = in[2 * m + 1];
             }
             decimateLine (a, b, n, phases, output[c] + start, kernel);
-            std::memmove (aStart, aStart + n, sizeof (double) * (size_t) historyLength);
-            std::memmove (bStart, bStart + n, sizeof (double) * (size_t) historyLength);
+            std::memmove (aStart, aStart + n, sizeof (double) * (size_t)historyLength);
+            std::memmove (bStart, bStart + n, sizeof (double) * (size_t)historyLength);
         }
     }
 }

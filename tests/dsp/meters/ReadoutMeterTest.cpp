@@ -340,3 +340,55 @@ TEST (ReadoutMeter, BlockPeakIsTheLargestMeterableMagnitude)
     const double onlyNan[3] = {nan, nan, nan};
     EXPECT_EQ (k4748dsp::metermath::blockPeak (onlyNan, 3), 0.0);
 }
+
+// The block maximum skips samples whose history cannot beat the largest value so far: over noise,
+// clipped noise (many samples at the top) and the quarter-rate pattern whose peaks lie between
+// samples, in uneven calls from several floors, it must give the bits of the plain 32-tap sums.
+TEST (ReadoutMeter, TruePeakBlockMaximumEqualsThePlainSums)
+{
+    using Interpolator = k4748dsp::TruePeakInterpolator;
+    const auto taps = Interpolator::designTaps();
+    const auto reach = Interpolator::designReach (taps);
+    std::mt19937 random (5);
+    std::normal_distribution<double> white (0.0, 0.5);
+
+    std::vector<std::vector<double>> signals (3, std::vector<double> (4000));
+    for (size_t i = 0; i < 4000; ++i)
+    {
+        signals[0][i] = white (random) * (i % 700 < 350 ? 1.0 : 0.01);
+        signals[1][i] = std::clamp (4.0 * white (random), -0.9, 0.9);
+        signals[2][i] = (i / 2) % 2 == 0 ? 0.5 : -0.5;
+    }
+    signals[2][3000] = 0.6;
+
+    for (const auto& x : signals)
+        for (const double floor : {0.0, 0.3, 0.7071, 2.0})
+        {
+            std::vector<double> expected (x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                double peak = std::fabs (x[i]);
+                if (i >= (size_t) Interpolator::warmUpSamples)
+                    for (int p = 1; p <= Interpolator::phaseCount; ++p)
+                    {
+                        double y = 0.0;
+                        for (int k = 0; k < Interpolator::tapCount; ++k)
+                            y += taps.tap (p, k) * (i >= (size_t) k ? x[i - (size_t) k] : 0.0);
+                        peak = std::max (peak, std::fabs (y));
+                    }
+                expected[i] = peak;
+            }
+
+            Interpolator interpolator;
+            for (size_t start = 0, call = 0; start < x.size(); ++call)
+            {
+                const size_t n = std::min (x.size() - start, (size_t) (1 + (call * 53) % 200));
+                double plain = floor;
+                for (size_t i = start; i < start + n; ++i)
+                    plain = std::max (plain, expected[i]);
+                ASSERT_EQ (interpolator.processBlockMaximum (x.data() + start, (int) n, floor, taps, reach), plain)
+                    << start << " floor " << floor;
+                start += n;
+            }
+        }
+}
