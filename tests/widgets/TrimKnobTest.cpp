@@ -1,4 +1,5 @@
-#include "widgets/TrimKnobValue.h"
+#include "widgets/TrimKnob.h"
+#include "editor/PhosphorTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ private:
 TEST (TrimKnobValue, ClampsAndSnapsTheNormalisedValue)
 {
     RawParameter trim ({0.0f, 30.0f, 0.1f}, 0.25f);
+    PhosphorTheme theme;
+    TrimKnob knob (theme, trim);
 
     struct Case
     {
@@ -52,7 +55,7 @@ TEST (TrimKnobValue, ClampsAndSnapsTheNormalisedValue)
                           Case{std::numeric_limits<float>::quiet_NaN(), 7.5f}})
     {
         trim.setValue (c.normalised);
-        EXPECT_NEAR (trimknob::valueFromProportion (trim), c.expected, 1.0e-4f) << c.normalised;
+        EXPECT_NEAR (knob.valueFromProportion(), c.expected, 1.0e-4f) << c.normalised;
         EXPECT_EQ (std::bit_cast<std::uint32_t> (trim.getValue()), std::bit_cast<std::uint32_t> (c.normalised))
             << "reading changes nothing";
     }
@@ -63,15 +66,17 @@ TEST (TrimKnobValue, FollowsASkewedRange)
     juce::NormalisableRange<float> skewed (0.0f, 30.0f, 0.5f);
     skewed.setSkewForCentre (6.0f);
     RawParameter trim (skewed, 0.0f);
+    PhosphorTheme theme;
+    TrimKnob knob (theme, trim);
 
     trim.setValue (0.5f);
-    EXPECT_NEAR (trimknob::valueFromProportion (trim), 6.0f, 1.0e-4f);
+    EXPECT_NEAR (knob.valueFromProportion(), 6.0f, 1.0e-4f);
     trim.setValue (2.0f);
-    EXPECT_NEAR (trimknob::valueFromProportion (trim), 30.0f, 1.0e-4f);
+    EXPECT_NEAR (knob.valueFromProportion(), 30.0f, 1.0e-4f);
 
     // 30 x 0.6^(1/skew), on the half-dB grid.
     trim.setValue (0.6f);
     const double skew = std::log (0.5) / std::log (6.0 / 30.0);
     const double plain = 30.0 * std::pow (0.6, 1.0 / skew);
-    EXPECT_NEAR (trimknob::valueFromProportion (trim), std::round (plain * 2.0) / 2.0, 1.0e-4);
+    EXPECT_NEAR (knob.valueFromProportion(), std::round (plain * 2.0) / 2.0, 1.0e-4);
 }
