@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 #include "platform/Platform.h"
 #include "processor/ChannelLayouts.h"
@@ -207,8 +208,7 @@ bool PluginProcessor::setMeterReference51 (bool on)
 //==============================================================================
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    // Stands in until the editor shell is built.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 //==============================================================================
