@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 #include "platform/Platform.h"
 #include "processor/ChannelLayouts.h"
@@ -252,8 +253,7 @@ PluginProcessor::Readouts PluginProcessor::getReadouts() const noexcept
 //==============================================================================
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    // Stands in until the editor shell is built.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 //==============================================================================

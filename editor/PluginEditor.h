@@ -1,0 +1,197 @@
+#pragma once
+
+#include "browser/NVBankBarStandIn.h"
+#include "browser/NVBankBrowserStandIn.h"
+#include "editor/HeaderBar.h"
+#include "editor/InlineMenu.h"
+#include "editor/K4748FontLookAndFeel.h"
+#include "editor/ModKeysCard.h"
+#include "editor/PhosphorLookAndFeel.h"
+#include "editor/PhosphorTextButton.h"
+#include "editor/PhosphorTheme.h"
+#include "editor/TooltipStrip.h"
+#include "editor/UiPalette.h"
+#include "editor/VersionWindowGui.h"
+#include "store/EditorPreferences.h"
+#include "widgets/BoreaUtilityRow.h"
+#include "widgets/ControlsRow.h"
+#include "widgets/DriveDial.h"
+#include "widgets/FlavorSelector.h"
+#include "widgets/MeteringRegion.h"
+#include "widgets/QuorTopStrip.h"
+#include "widgets/QuorUtilityRow.h"
+#include "widgets/ReadoutPanel.h"
+#include "widgets/TabRing.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
+#include <memory>
+#include <vector>
+
+class PluginProcessor;
+
+// The plug-in's window: both engine pages side by side in a 1442 x 643 design space
+// scaled to the window width, with the header row, the engine buttons and the help line.
+class PluginEditor : public juce::AudioProcessorEditor, public juce::MultiTimer, public juce::ComponentListener
+{
+public:
+    explicit PluginEditor (PluginProcessor& processor);
+    ~PluginEditor() override;
+
+    static constexpr int designWidth = 1442;
+    static constexpr int fullDesignHeight = 643;
+    static constexpr int minimumWidth = 721;
+    static constexpr int minimumHeight = 322;
+    static constexpr float quorPageScale = 1.2413127f; // 643 / 518
+    static constexpr float quorFontScale = 0.8055987f; // 518 / 643
+    static constexpr int quorPageLeft = 780;
+    static constexpr float veilAlpha = 158.0f / 255.0f;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
+    void timerCallback (int timerId) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    void refreshTheme();
+    void applyQuorIntensity (float intensity);
+    void showHelp (const juce::String& text);
+
+    //==============================================================================
+    // Window size.
+    int initialWidth();
+    juce::Rectangle<int> sizeForWidth (int wantedWidth) const;
+    const juce::Displays::Display* findDisplay() const;
+    void updateSizeLimits();
+    void storeWindowWidth();
+    void restoreStoredWidth();
+    void settleHostSize();
+    void watchHostSize();
+    void nudgeSize (juce::Rectangle<int> target);
+    int hasFractionalScale() const;
+    /** Whether (w, h) lies within the restore tolerance of the reference size. */
+    static bool matchesRestoreSize (juce::Rectangle<int> reference, int w, int h) noexcept;
+
+    //==============================================================================
+    // Overlays.
+    void captureOverlayBackdrop();
+    void hideChildrenForOverlay();
+    void restoreChildrenAfterOverlay();
+    void showAbout();
+    void showModKeys();
+    bool isOverlayOpen() const;
+
+    //==============================================================================
+    // Read by tests and the screenshot program.
+    HeaderBar& getHeaderBar() noexcept { return headerBar; }
+    MeteringRegion& getMeteringRegion() noexcept { return meteringRegion; }
+    ControlsRow& getControlsRow() noexcept { return controlsRow; }
+    BoreaUtilityRow& getBoreaUtilityRow() noexcept { return boreaUtilityRow; }
+    QuorUtilityRow& getQuorUtilityRow() noexcept { return quorUtilityRow; }
+    TooltipStrip& getTooltipStrip() noexcept { return tooltipStrip; }
+    QuorTopStrip& getQuorTopStrip() noexcept { return quorTopStrip; }
+    DriveDial& getDriveDial() noexcept { return driveDial; }
+    FlavorSelector& getFlavorSelector() noexcept { return flavorSelector; }
+    ReadoutPanel& getReadoutPanel() noexcept { return readoutPanel; }
+    PhosphorTextButton& getBypassButton() noexcept { return bypassButton; }
+    PhosphorTextButton& getK47InButton() noexcept { return k47InButton; }
+    PhosphorTextButton& getK48InButton() noexcept { return k48InButton; }
+    VersionWindowGui& getVersionWindow() noexcept { return versionWindow; }
+    NVBankBrowser* getBankBrowser() noexcept { return bankBrowser.get(); }
+    NVBankBar* getBankBar() noexcept { return bankBar.get(); }
+    InlineMenu& getInlineMenu() noexcept { return inlineMenu; }
+    ModKeysCard& getModKeysCard() noexcept { return modKeysCard; }
+    PhosphorTheme& getBoreaTheme() noexcept { return boreaTheme; }
+    PhosphorTheme& getQuorTheme() noexcept { return quorTheme; }
+    TabRing& getTabChain() noexcept { return tabChain; }
+    const juce::Image& getOverlayBackdrop() const noexcept { return overlayBackdrop; }
+    size_t numHiddenForOverlay() const noexcept { return hiddenForOverlay.size(); }
+    K4748FontLookAndFeel& getFontLookAndFeel() noexcept { return fontLookAndFeel.get(); }
+    float getUiScale() const noexcept { return uiScale; }
+    juce::Rectangle<int> getRestoreBounds() const noexcept { return restoreBounds; }
+    /** Moves the opening time back, as if the editor had opened that long ago. */
+    void ageOpening (int milliseconds) noexcept { openedAt -= (juce::uint32)milliseconds; }
+
+    /** Opens the help menu at the second engine's Menu button. */
+    void showHelpMenu();
+
+private:
+    void buildHeaderAndBoreaPage();
+    void buildQuorPage();
+    void buildEngineButtons();
+    void readPreferences();
+    void buildBank();
+    void wireBoreaHooks();
+    void wireMeterHooks();
+    void applyMeterReference();
+    void setInitialSize();
+    void dropButtonFocus (juce::Component& parent);
+
+    void layoutBoreaColumn (float s);
+    void layoutQuorPage (float s);
+    void layoutEngineButtons();
+    void layoutHeaderRow (float s);
+
+    void switchSlot (int slot);
+    void copySlot();
+
+    juce::Rectangle<int> parentAreaInEditor() const;
+
+    //==============================================================================
+    bool aaxDefaultPending;
+    SharedFontLookAndFeel fontLookAndFeel;
+    PluginProcessor& processor;
+    PhosphorTheme boreaTheme;
+    PhosphorLookAndFeel lookAndFeel{boreaTheme};
+    std::unique_ptr<k4748p::EditorPreferences> preferences;
+    PhosphorTheme quorTheme;
+    TabRing tabChain;
+    HeaderBar headerBar;
+    MeteringRegion meteringRegion{boreaTheme};
+    ControlsRow controlsRow;
+    BoreaUtilityRow boreaUtilityRow;
+    TooltipStrip tooltipStrip{boreaTheme};
+    QuorTopStrip quorTopStrip{quorTheme};
+    DriveDial driveDial;
+    FlavorSelector flavorSelector;
+    ReadoutPanel readoutPanel;
+    QuorUtilityRow quorUtilityRow;
+    PhosphorTextButton bypassButton{boreaTheme, "BYPASS"};
+    PhosphorTextButton k47InButton{boreaTheme, "K47 IN"};
+    PhosphorTextButton k48InButton{quorTheme, "K48 IN"};
+    std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment, k47InAttachment, k48InAttachment;
+    VersionWindowGui versionWindow;
+    std::unique_ptr<NVBankBrowser> bankBrowser;
+    std::unique_ptr<NVBankBar> bankBar;
+    InlineMenu inlineMenu;
+    float uiScale = 1.0f;
+    UiPalette palette;
+    std::map<juce::String, float> referenceValues;
+    juce::uint32 helpPinnedUntil = 0;
+    bool helpPinned = false;
+    int seenStateLoads = 0;
+    std::vector<juce::WeakReference<juce::Component>> hiddenForOverlay;
+    std::unique_ptr<juce::SliderParameterAttachment> trimAttachment;
+
+    struct SizeWatch
+    {
+        bool armed = false;
+        juce::Rectangle<int> size, parentArea;
+        int nudges = 0;
+    };
+    juce::Rectangle<int> lastUserArea;
+    SizeWatch sizeWatch;
+    juce::Rectangle<int> restoreBounds;
+    int restoreCountdown = 2;
+    int reportedWidth = 0, previousWidth = 0;
+    juce::uint32 openedAt = 0;
+    bool boreaLit = true, quorLit = true;
+    ModKeysCard modKeysCard;
+    juce::Image overlayBackdrop;
+    int designHeight = 555;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
+};
