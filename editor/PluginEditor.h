@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/NVBankBarStandIn.h"
-#include "browser/NVBankBrowserStandIn.h"
+#include "browser/NVBankBrowser.h"
 #include "editor/HeaderBar.h"
 #include "editor/InlineMenu.h"
 #include "editor/K4748FontLookAndFeel.h"

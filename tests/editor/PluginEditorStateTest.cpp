@@ -85,7 +85,7 @@ TEST (EditorState, BankBarNameFromTheSlotThenTheCurrentPresetElseInit)
         f.processor->setCurrentPreset (juce::File ("/nowhere/Warm.K4748Preset"), "Warm");
         f.open();
         EXPECT_EQ (f.editor->getBankBar()->getShownName(), "Warm");
-        EXPECT_EQ (f.editor->getBankBrowser()->getLoadedPresetName(), "Warm");
+        EXPECT_EQ (f.editor->getBankBrowser()->loadedName, "Warm");
     }
     {
         EditorFixture f;
