@@ -123,3 +123,32 @@ TEST (BrowserRows, DetailAndHoverTexts)
     b.showDetailFor (99);
     EXPECT_EQ (b.selectionDetail, "");
 }
+
+TEST (BrowserRows, DoubleClickLoadsAndClosesExceptOnTheStar)
+{
+    BROWSER_TEST_BANK (bank);
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+    const auto a = bank.preset ("a.K4748Preset");
+    b.setVisible (true);
+    b.rereadBank();
+    b.showFolder (0);
+    b.presetList.setRowHeight (24);
+    auto path = [&]
+    {
+        const juce::ScopedLock l (rig.processor->presetStateLock);
+        return rig.processor->getCurrentPresetPath();
+    };
+    const auto before = path();
+    const auto top = (float)b.presetList.getRowPosition (0, true).getY();
+    const juce::Point<float> onStar (5.0f, top + 5.0f), onName (120.0f, top + 5.0f);
+    const auto now = juce::Time::getCurrentTime();
+
+    b.listBoxItemDoubleClicked (0, testsupport::mouseEventFor (b.presetList, onStar, {}, now, onStar));
+    EXPECT_EQ (path(), before);
+    EXPECT_TRUE (b.isVisible());
+
+    b.listBoxItemDoubleClicked (0, testsupport::mouseEventFor (b.presetList, onName, {}, now, onName));
+    EXPECT_EQ (path(), a.getFullPathName());
+    EXPECT_FALSE (b.isVisible());
+}
