@@ -238,4 +238,29 @@ void listBankFolders (const juce::File& folder, juce::Array<juce::File>& out)
         listBankFolders (sub, out);
     }
 }
+static std::atomic<FolderOpenCheck> folderOpenCheck{nullptr};
+
+void setFolderOpenCheck (FolderOpenCheck check)
+{
+    folderOpenCheck.store (check);
+}
+
+bool listBankFoldersFully (const juce::File& folder, juce::Array<juce::File>& out)
+{
+    const auto check = folderOpenCheck.load();
+    if (! (check != nullptr ? check (folder) : platform::canListFolder (folder)))
+        return false;
+
+    bool complete = true;
+    for (const auto& listed : juce::RangedDirectoryIterator (
+             folder, false, "*", juce::File::findDirectories | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::yes))
+    {
+        const auto sub = listed.getFile();
+        if (sub.isSymbolicLink() || isDotName (sub))
+            continue;
+        out.add (sub);
+        complete = listBankFoldersFully (sub, out) && complete;
+    }
+    return complete;
+}
 } // namespace bankindex

@@ -68,6 +68,13 @@ std::int64_t computeBankFingerprint();
     are left out. */
 void listBankFolders (const juce::File& folder, juce::Array<juce::File>& out);
 
+/** As listBankFolders; false when some folder could not be opened, so the list may be short. */
+bool listBankFoldersFully (const juce::File& folder, juce::Array<juce::File>& out);
+
+/** Replaces the check that a folder can be opened (null restores it); for tests. */
+using FolderOpenCheck = bool (*) (const juce::File&);
+void setFolderOpenCheck (FolderOpenCheck check);
+
 /** The file's time in milliseconds since 1970; 0 when it cannot be read. */
 std::int64_t fileTimeMs (const juce::File& file);
 } // namespace bankindex

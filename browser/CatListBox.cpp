@@ -2,6 +2,8 @@
 
 bool CatListBox::isInterestedInDragSource (const SourceDetails& details)
 {
+    if (! details.description.isString())
+        return false;
     const auto text = details.description.toString();
     return text.startsWith ("K4748FOLDER:") || text.endsWithIgnoreCase (".K4748Preset");
 }
@@ -9,6 +11,11 @@ bool CatListBox::isInterestedInDragSource (const SourceDetails& details)
 int CatListBox::rowAt (juce::Point<int> position)
 {
     return getRowContainingPosition (position.x, position.y);
+}
+
+void CatListBox::itemDragEnter (const SourceDetails& details)
+{
+    itemDragMove (details);
 }
 
 void CatListBox::itemDragMove (const SourceDetails& details)

@@ -244,11 +244,6 @@ void NVBankBrowser::closeSavePanel()
     newFolderPending = false;
 }
 
-void NVBankBrowser::stepInFolder (int)
-{
-    // Stepping through the bank comes with loading (the lists' part).
-}
-
 bool NVBankBrowser::isPanelShowing() const
 {
     return savePanel.isVisible() || warningPanel.isVisible();

@@ -83,6 +83,16 @@ public:
     bool selectPresetRow (const juce::File& file);
     void selectLoadedPreset();
     void showFolder (int index);
+    void showFavourites();
+    void reloadFavourites();
+    /** Re-lists favourites or results on the message thread, after the caller's status line. */
+    void postRefresh();
+    void refreshCurrentList();
+    juce::Array<juce::File> listFolderPresets (const juce::File& folder) const;
+    int folderIndexOf (const juce::File& folder) const;
+    int folderDepth (int index) const;
+    juce::String folderDisplayName (int index) const;
+    static int indexOfPath (const juce::Array<juce::File>& files, const juce::File& file);
     void clearSearch();
     bool isPanelShowing() const;
     bool isStatusLive() const noexcept { return statusExpiry != 0; }
@@ -110,6 +120,37 @@ public:
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    //==============================================================================
+    // Preset rows.
+    /** The star square of a row of height h. */
+    static juce::Rectangle<int> starArea (int rowHeight);
+    bool isStarredRow (int row) const;
+    bool isInStarArea (int row, const juce::MouseEvent& e) const;
+    void toggleStar (int row);
+    void showDetailFor (int row);
+    static juce::String hoverDetailSuffix (const juce::StringArray& tags, const juce::String& note);
+    /** The folder column of a row in the views: "root" or the folder names joined by " · ". */
+    juce::String folderColumnText (const juce::File& file) const;
+
+    //==============================================================================
+    // Loading and stepping.
+    void loadPresetRow (int row, bool closeAfter);
+    void stepThroughBank (int direction);
+    bool selectFolderOf (const juce::File& file);
+    void updateStepNeighbours (int row);
+    juce::String stepScopeKey() const;
+    std::int64_t computeFolderStamp() const;
+    juce::Array<juce::File> allBankPresets();
+    static juce::String fitNoteToHelpLine (const juce::String& note, const std::function<bool (const juce::String&)>& fits);
+    static juce::String describeReadFailure (const juce::File& file, const juce::String& tail);
+    static juce::String skippedFileMessage (const juce::File& file);
+    juce::String nothingToLoadMessage() const;
+    static bool isReadablePreset (const juce::File& file);
+    bool isPanelOpen() const { return isPanelShowing(); }
 
     /** The detail box of the bottom line (also the detail line's click area). */
     juce::Rectangle<int> detailBoxBounds() const;

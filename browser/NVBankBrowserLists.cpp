@@ -1,34 +1,122 @@
-// The plain folder view of the frame, and selecting rows by file. The categories, rows and
-// views the user works with are built over these by the lists' part.
+// The folder and favourites views, the folder helpers and selecting rows by file.
 #include "browser/NVBankBrowser.h"
 
-#include "browser/GlyphFitLAF.h"
 #include "editor/PaletteRegistry.h"
 #include "editor/UiPalette.h"
 #include "platform/Platform.h"
 #include "processor/PluginProcessor.h"
 #include "store/BankFolders.h"
+#include "store/Favourites.h"
 #include "store/PresetTextRules.h"
+
+juce::Array<juce::File> NVBankBrowser::listFolderPresets (const juce::File& folder) const
+{
+    juce::Array<juce::File> found;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*.K4748Preset", juce::File::findFiles, juce::File::FollowSymlinks::yes))
+    {
+        const auto file = entry.getFile();
+        // "._" files are another system's resource forks; temp names are an interrupted save.
+        if (file.getFileName().startsWith ("._") || k4748p::isTempFileName (file.getFileNameWithoutExtension()))
+            continue;
+        found.add (file);
+    }
+    std::sort (found.begin(),
+               found.end(),
+               [] (const juce::File& a, const juce::File& b) { return k4748p::compareBankPaths (a, b) < 0; });
+
+    for (int i = 1; i < found.size(); ++i)
+        if (found[i].getFileNameWithoutExtension().equalsIgnoreCase ("Default"))
+        {
+            found.move (i, 0);
+            break;
+        }
+    return found;
+}
 
 void NVBankBrowser::showFolder (int index)
 {
-    presets.clear();
-    if (juce::isPositiveAndBelow (index, folders.size()))
-    {
-        for (const auto& entry : juce::RangedDirectoryIterator (folders[index], false, "*", juce::File::findFiles))
-        {
-            const auto file = entry.getFile();
-            if (file.getFileName().endsWithIgnoreCase (".K4748Preset") &&
-                ! k4748p::isTempFileName (file.getFileNameWithoutExtension()))
-                presets.add (file);
-        }
-        std::sort (presets.begin(),
-                   presets.end(),
-                   [] (const juce::File& a, const juce::File& b) { return k4748p::compareBankPaths (a, b) < 0; });
-        selectedFolder = index;
-    }
+    if (! juce::isPositiveAndBelow (index, folders.size()))
+        return;
+    listMode = 0;
+    selectedFolder = index;
+    presets = listFolderPresets (folders[index]);
     presetList.updateContent();
+    presetList.deselectAllRows();
     presetList.repaint();
+    selectionDetail.clear();
+    repaint();
+}
+
+void NVBankBrowser::showFavourites()
+{
+    listMode = 1;
+    presets = k4748p::getFavouriteFiles();
+    presetList.updateContent();
+    presetList.deselectAllRows();
+    presetList.repaint();
+    selectionDetail.clear();
+    repaint();
+}
+
+void NVBankBrowser::reloadFavourites()
+{
+    favourites = k4748p::loadFavourites();
+}
+
+void NVBankBrowser::postRefresh()
+{
+    juce::Component::SafePointer<NVBankBrowser> safe (this);
+    juce::MessageManager::callAsync (
+        [safe]
+        {
+            if (auto* browser = safe.getComponent())
+                browser->refreshCurrentList();
+        });
+}
+
+void NVBankBrowser::refreshCurrentList()
+{
+    if (listMode == 0)
+        return;
+    const int row = presetList.getSelectedRow (0);
+    const auto kept = juce::isPositiveAndBelow (row, presets.size()) ? presets[row] : juce::File();
+
+    // Search results are re-listed by the search; until then the favourites are the filtered view.
+    if (listMode == 1)
+        showFavourites();
+    presetList.updateContent();
+
+    if (kept != juce::File())
+        if (const int again = indexOfPath (presets, kept); again >= 0)
+            presetList.selectRow (again, true, true);
+    categoryList.repaint();
+}
+
+int NVBankBrowser::folderIndexOf (const juce::File& folder) const
+{
+    if (folder == juce::File() || folders.isEmpty())
+        return -1;
+    return folders.indexOf (folder);
+}
+
+int NVBankBrowser::folderDepth (int index) const
+{
+    if (index <= 0 || index >= folders.size())
+        return 0;
+    return 1 + folders[index].getRelativePathFrom (folders[0]).retainCharacters ("/").length();
+}
+
+juce::String NVBankBrowser::folderDisplayName (int index) const
+{
+    if (index <= 0 || index >= folders.size())
+        return "All / root";
+    return folders[index].getRelativePathFrom (folders[0]).replace ("/", juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")));
+}
+
+int NVBankBrowser::indexOfPath (const juce::Array<juce::File>& files, const juce::File& file)
+{
+    return files.indexOf (file);
 }
 
 void NVBankBrowser::clearSearch()
@@ -37,7 +125,6 @@ void NVBankBrowser::clearSearch()
         searchBox.setText ({}, juce::dontSendNotification);
     if (listMode == 2)
     {
-        listMode = 0;
         showFolder (selectedFolder);
         categoryList.selectRow (selectedFolder + 2);
     }
@@ -72,13 +159,11 @@ void NVBankBrowser::selectLoadedPreset()
 
     const juce::File file (path);
     if (listMode == 0)
-        for (int i = 0; i < folders.size(); ++i)
-            if (folders[i] == file.getParentDirectory())
-            {
-                showFolder (i);
-                categoryList.selectRow (i + 2);
-                break;
-            }
+        if (const int index = folderIndexOf (file.getParentDirectory()); index >= 0)
+        {
+            showFolder (index);
+            categoryList.selectRow (index + 2);
+        }
 
     if (! selectPresetRow (file))
         presetList.deselectAllRows();
@@ -87,99 +172,4 @@ void NVBankBrowser::selectLoadedPreset()
 int NVBankBrowser::getNumRows()
 {
     return presets.size();
-}
-
-void NVBankBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
-{
-    // A plain row; stars, the folder column and the detail line come with the lists' part.
-    applyPaletteFor (this);
-    const auto& p = UiPalette::current();
-    if (selected)
-        g.fillAll (p[53]);
-    if (! juce::isPositiveAndBelow (row, presets.size()))
-        return;
-    g.setColour (p[23]);
-    g.setFont (juce::Font ((float)height * 0.6f));
-    g.drawText (presets[row].getFileNameWithoutExtension(),
-                8,
-                0,
-                juce::jmax (0, width - 16),
-                height,
-                juce::Justification::centredLeft,
-                true);
-}
-
-//==============================================================================
-int BrowserCatModel::getNumRows()
-{
-    return owner == nullptr ? 0 : 2 + owner->folders.size();
-}
-
-juce::String BrowserCatModel::rowText (int row) const
-{
-    if (owner == nullptr)
-        return {};
-    if (row == 0)
-        return juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85  Favorites"));
-    if (row == 1)
-        return juce::String (juce::CharPointer_UTF8 ("\xe2\x8c\x95  Search"));
-    if (row == 2)
-        return "All / root";
-    if (! juce::isPositiveAndBelow (row - 2, owner->folders.size()))
-        return {};
-    return owner->folders[row - 2].getFileName();
-}
-
-void BrowserCatModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
-{
-    // A plain row; counts, depth indents and the drop highlight come with the lists' part.
-    if (owner == nullptr)
-        return;
-    applyPaletteFor (owner);
-    const auto& p = UiPalette::current();
-    if (selected)
-        g.fillAll (p[53]);
-    int indent = 0;
-    if (row > 2 && juce::isPositiveAndBelow (row - 2, owner->folders.size()))
-        indent = owner->folders[row - 2].getRelativePathFrom (owner->folders[0]).retainCharacters ("/").length() + 1;
-    const auto colour = row == 0 ? p[48] : p[row >= 2 && ! selected ? 24 : 23];
-    g.setColour (colour);
-    g.setFont (juce::Font ((float)height * 0.6f));
-    int x = 8 + indent * height / 2;
-    auto text = rowText (row);
-
-    // The chrome font has no star or magnifier: both are drawn.
-    if (row < 2)
-    {
-        const float side = (float)height * 0.6f;
-        const juce::Rectangle<float> icon ((float)x, ((float)height - side) * 0.5f, side, side);
-        if (row == 0)
-        {
-            g.fillPath (makeStarPath (side, side), juce::AffineTransform::translation (icon.getX(), icon.getY()));
-        }
-        else
-        {
-            const auto lens = icon.withSizeKeepingCentre (side * 0.62f, side * 0.62f).translated (-side * 0.1f, -side * 0.1f);
-            g.drawEllipse (lens, juce::jmax (1.0f, side * 0.1f));
-            g.drawLine (lens.getRight() - side * 0.06f,
-                        lens.getBottom() - side * 0.06f,
-                        icon.getRight() - side * 0.08f,
-                        icon.getBottom() - side * 0.08f,
-                        juce::jmax (1.0f, side * 0.12f));
-        }
-        x += juce::roundToInt (side) + 6;
-        text = text.fromFirstOccurrenceOf ("  ", false, false);
-    }
-    g.drawText (text, x, 0, juce::jmax (0, width - x - 4), height, juce::Justification::centredLeft, true);
-}
-
-void BrowserCatModel::listBoxItemClicked (int row, const juce::MouseEvent& e)
-{
-    if (owner == nullptr || e.mods.isPopupMenu())
-        return;
-    if (row >= 2)
-    {
-        owner->listMode = 0;
-        owner->showFolder (row - 2);
-    }
 }

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "store/BankFolders.h"
 #include "store/BankRoot.h"
+#include "store/Favourites.h"
 
 void NVBankBrowser::startPoll()
 {
@@ -97,6 +98,7 @@ void NVBankBrowser::rereadBank()
     folders.clear();
     presets.clear();
     detailCache.clear();
+    bool listedEveryFolder = false;
 
     // Without a Documents folder there is no bank and nothing is created anywhere.
     if (k4748p::hasBankRoot())
@@ -106,7 +108,7 @@ void NVBankBrowser::rereadBank()
             root.createDirectory();
 
         juce::Array<juce::File> below;
-        bankindex::listBankFolders (root, below);
+        listedEveryFolder = bankindex::listBankFoldersFully (root, below);
         std::sort (below.begin(),
                    below.end(),
                    [] (const juce::File& a, const juce::File& b) { return k4748p::compareBankPaths (a, b) < 0; });
@@ -127,6 +129,7 @@ void NVBankBrowser::rereadBank()
         bankHasContent = false;
     }
 
+    folderStamp = computeFolderStamp();
     allPresetsStamp = 0;
     selectedFolder = 0;
     if (keptFolder != juce::File())
@@ -134,16 +137,21 @@ void NVBankBrowser::rereadBank()
             if (folders[i] == keptFolder)
                 selectedFolder = i;
 
-    if (listMode == 0 || listMode == 2)
-        showFolder (selectedFolder); // favourites and search views come with the lists' part
+    // A star whose file is missing only for a moment (an unmounted or unreadable folder) keeps it.
+    k4748p::pruneFavourites (bankHasContent && listedEveryFolder);
+    reloadFavourites();
+
+    if (listMode == 1)
+        showFavourites();
     else
-        presetList.updateContent();
+        showFolder (selectedFolder); // the search view re-runs its search once it exists
 
     categoryList.updateContent();
     categoryList.selectRow (listMode == 1 ? 0 : listMode == 2 ? 1 : selectedFolder + 2);
 
-    if (keptPreset != juce::File())
-        selectPresetRow (keptPreset);
+    if (keptPreset != juce::File() && ! presets.isEmpty())
+        if (const int row = indexOfPath (presets, keptPreset); row >= 0)
+            presetList.selectRow (row);
 
     lastFingerprint = fingerprint;
     ++rereadGeneration;

@@ -66,4 +66,7 @@ struct FileAttributes
 /** Follows symbolic links, as the file's readers do. */
 FileAttributes getFileAttributes (const juce::File& file);
 
+/** True when the folder can be opened for listing (an empty folder can; a missing one cannot). */
+bool canListFolder (const juce::File& folder);
+
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <optional>
 #include <pwd.h>
 #include <sched.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,18 @@ FileAttributes getFileAttributes (const juce::File& file)
     attributes.size = (std::int64_t) st.st_size;
     attributes.modifiedMs = (std::int64_t) st.st_mtim.tv_sec * 1000 + (std::int64_t) (st.st_mtim.tv_nsec / 1000000);
     return attributes;
+}
+
+bool canListFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    auto* handle = opendir (path.toRawUTF8());
+    if (handle == nullptr)
+        return false;
+    closedir (handle);
+    return true;
 }
 
 } // namespace platform
