@@ -98,6 +98,19 @@ void drawGlowText (juce::Graphics& g,
                    juce::Colour colour,
                    int justificationFlags);
 
+/** The glow of one line of spaced text, width wide, placed at x by flags and cached under its place and layoutTag; draw paints it. */
+void drawGlowSpacedLine (juce::Graphics& g,
+                         GlowLayer& layer,
+                         const juce::String& text,
+                         float x,
+                         float baseline,
+                         float tracking,
+                         juce::Colour colour,
+                         int justificationFlags,
+                         float width,
+                         std::uint64_t layoutTag,
+                         const std::function<void (juce::Graphics&)>& draw);
+
 /** The same text without glow, one character at a time. */
 void drawSpacedText (
     juce::Graphics& g, const juce::String& text, float x, float baseline, float tracking, int justificationFlags);

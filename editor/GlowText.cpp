@@ -61,6 +61,40 @@ void drawSpacedText (juce::Graphics& g, const juce::String& text, float x, float
     }
 }
 
+void drawGlowSpacedLine (juce::Graphics& g,
+                         GlowLayer& layer,
+                         const juce::String& text,
+                         float x,
+                         float baseline,
+                         float tracking,
+                         juce::Colour colour,
+                         int justificationFlags,
+                         float width,
+                         std::uint64_t layoutTag,
+                         const std::function<void (juce::Graphics&)>& draw)
+{
+    const auto font = g.getCurrentFont();
+    const auto x0 = startX (x, width, justificationFlags);
+    const auto height = font.getHeight();
+    const juce::Rectangle<float> bounds (x0 - 2.0f, baseline - height, width + 4.0f, height * 1.35f);
+
+    const auto key = GlowKeyMix()
+                         .add ((std::uint64_t)text.hashCode64())
+                         .add (colour)
+                         .add (x)
+                         .add (baseline)
+                         .add (height)
+                         .add (tracking)
+                         .add (justificationFlags)
+                         .add (layoutTag)
+                         .add (styleBits (font))
+                         .add ((std::uint64_t)font.getTypefaceName().hashCode64())
+                         .add (g.getInternalContext().getPhysicalPixelScaleFactor())
+                         .value();
+
+    drawGlow (g, layer, key, bounds, 1, draw);
+}
+
 void drawGlowText (juce::Graphics& g,
                    GlowLayer& layer,
                    const juce::String& text,
@@ -74,24 +108,6 @@ void drawGlowText (juce::Graphics& g,
         return;
 
     const auto font = g.getCurrentFont();
-    const auto width = spacedTextWidth (font, text, tracking);
-    const auto x0 = startX (x, width, justificationFlags);
-    const auto height = font.getHeight();
-    const juce::Rectangle<float> bounds (x0 - 2.0f, baseline - height, width + 4.0f, height * 1.35f);
-
-    const auto key = GlowKeyMix()
-                         .add ((std::uint64_t)text.hashCode64())
-                         .add (colour)
-                         .add (x)
-                         .add (baseline)
-                         .add (height)
-                         .add (tracking)
-                         .add (justificationFlags)
-                         .add ((std::uint64_t)1)
-                         .add (styleBits (font))
-                         .add ((std::uint64_t)font.getTypefaceName().hashCode64())
-                         .add (g.getInternalContext().getPhysicalPixelScaleFactor())
-                         .value();
 
     struct Spaced
     {
@@ -103,15 +119,20 @@ void drawGlowText (juce::Graphics& g,
     } spaced{font, text, x, baseline, tracking, colour, justificationFlags};
 
     // One reference captured, so the drawing function fits std::function's inline storage.
-    drawGlow (g,
-              layer,
-              key,
-              bounds,
-              1,
-              [&spaced] (juce::Graphics& dg)
-              {
-                  dg.setFont (spaced.font);
-                  dg.setColour (spaced.colour);
-                  drawSpacedText (dg, spaced.text, spaced.x, spaced.baseline, spaced.tracking, spaced.flags);
-              });
+    drawGlowSpacedLine (g,
+                        layer,
+                        text,
+                        x,
+                        baseline,
+                        tracking,
+                        colour,
+                        justificationFlags,
+                        spacedTextWidth (font, text, tracking),
+                        1,
+                        [&spaced] (juce::Graphics& dg)
+                        {
+                            dg.setFont (spaced.font);
+                            dg.setColour (spaced.colour);
+                            drawSpacedText (dg, spaced.text, spaced.x, spaced.baseline, spaced.tracking, spaced.flags);
+                        });
 }

@@ -214,34 +214,22 @@ void drawGlowSpaced (juce::Graphics& g,
         return;
     }
 
-    const auto width = spacedWidth (font, text, tracking);
-    const auto x0 = startX (x, width, justificationFlags);
-    const auto height = font.getHeight();
-    const juce::Rectangle<float> bounds (x0 - 2.0f, baseline - height, width + 4.0f, height * 1.35f);
-
-    const auto key = GlowKeyMix()
-                         .add ((std::uint64_t)text.hashCode64())
-                         .add (colour)
-                         .add (x)
-                         .add (baseline)
-                         .add (height)
-                         .add (tracking)
-                         .add (justificationFlags)
-                         .add ((std::uint64_t)2) // the fallback layout differs from drawGlowText's
-                         .add ((std::uint64_t)font.getTypefaceName().hashCode64())
-                         .add (g.getInternalContext().getPhysicalPixelScaleFactor())
-                         .value();
-
-    drawGlow (g,
-              layer,
-              key,
-              bounds,
-              1,
-              [&] (juce::Graphics& dg)
-              {
-                  dg.setFont (font);
-                  dg.setColour (colour);
-                  drawSpaced (dg, text, x, baseline, tracking, justificationFlags);
-              });
+    // Tagged apart: the fallback layout differs from drawGlowText's.
+    drawGlowSpacedLine (g,
+                        layer,
+                        text,
+                        x,
+                        baseline,
+                        tracking,
+                        colour,
+                        justificationFlags,
+                        spacedWidth (font, text, tracking),
+                        2,
+                        [&] (juce::Graphics& dg)
+                        {
+                            dg.setFont (font);
+                            dg.setColour (colour);
+                            drawSpaced (dg, text, x, baseline, tracking, justificationFlags);
+                        });
 }
 } // namespace fallbacktext

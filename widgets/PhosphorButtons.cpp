@@ -4,16 +4,29 @@
 #include "FallbackText.h"
 #include "WidgetConventions.h"
 
-PhosphorMenuButton::PhosphorMenuButton (const juce::String& name, PhosphorTheme& t) : juce::Button (name), theme (t)
+PhosphorHoverButton::PhosphorHoverButton (const juce::String& name, PhosphorTheme& t) : juce::Button (name), theme (t)
 {
     theme.addListener (this);
 }
 
-PhosphorMenuButton::~PhosphorMenuButton()
+PhosphorHoverButton::~PhosphorHoverButton()
 {
     theme.removeListener (this);
 }
 
+void PhosphorHoverButton::mouseEnter (const juce::MouseEvent& e)
+{
+    widgetrules::hoverEnter (onHoverHelp, helpText);
+    juce::Button::mouseEnter (e);
+}
+
+void PhosphorHoverButton::mouseExit (const juce::MouseEvent& e)
+{
+    widgetrules::hoverExit (onHoverHelp);
+    juce::Button::mouseExit (e);
+}
+
+//==============================================================================
 void PhosphorMenuButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto w = (float)getWidth();
@@ -28,29 +41,7 @@ void PhosphorMenuButton::paintButton (juce::Graphics& g, bool highlighted, bool 
         g.drawLine (0.25f * w, y, 0.75f * w, y, 1.5f);
 }
 
-void PhosphorMenuButton::mouseEnter (const juce::MouseEvent& e)
-{
-    widgetrules::hoverEnter (onHoverHelp, helpText);
-    juce::Button::mouseEnter (e);
-}
-
-void PhosphorMenuButton::mouseExit (const juce::MouseEvent& e)
-{
-    widgetrules::hoverExit (onHoverHelp);
-    juce::Button::mouseExit (e);
-}
-
 //==============================================================================
-PhosphorPillButton::PhosphorPillButton (const juce::String& name, PhosphorTheme& t) : juce::Button (name), theme (t)
-{
-    theme.addListener (this);
-}
-
-PhosphorPillButton::~PhosphorPillButton()
-{
-    theme.removeListener (this);
-}
-
 void PhosphorPillButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto w = juce::jmax ((float)getWidth() - 2.0f, 0.0f);
@@ -64,14 +55,3 @@ void PhosphorPillButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     fallbacktext::drawText (g, getName(), pill, juce::Justification::centred);
 }
 
-void PhosphorPillButton::mouseEnter (const juce::MouseEvent& e)
-{
-    widgetrules::hoverEnter (onHoverHelp, helpText);
-    juce::Button::mouseEnter (e);
-}
-
-void PhosphorPillButton::mouseExit (const juce::MouseEvent& e)
-{
-    widgetrules::hoverExit (onHoverHelp);
-    juce::Button::mouseExit (e);
-}

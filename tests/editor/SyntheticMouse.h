@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MouseEvents.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Mouse events without a display: the component under a point is found as JUCE's dispatch finds
@@ -9,22 +11,7 @@ namespace syntheticmouse
 inline juce::MouseEvent
 eventAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             local.toFloat(),
-                             mods,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &target,
-                             &target,
-                             now,
-                             local.toFloat(),
-                             now,
-                             1,
-                             false);
+    return testsupport::mouseEventFor (target, local.toFloat(), mods, juce::Time::getCurrentTime(), local.toFloat());
 }
 
 /** Clicks the component of root that lies at the point (root's coordinates); returns it. */

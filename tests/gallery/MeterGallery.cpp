@@ -3,6 +3,7 @@
 #include "Gallery.h"
 #include "editor/PhosphorLookAndFeel.h"
 #include "platform/Platform.h"
+#include "support/MouseEvents.h"
 #include "widgets/MeteringRegion.h"
 
 #include <cmath>
@@ -24,22 +25,8 @@ struct FrozenClock
 
 juce::MouseEvent click (juce::Component& target, juce::Point<float> position)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             juce::ModifierKeys::leftButtonModifier,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &target,
-                             &target,
-                             now,
-                             position,
-                             now,
-                             1,
-                             false);
+    return testsupport::mouseEventFor (
+        target, position, juce::ModifierKeys::leftButtonModifier, juce::Time::getCurrentTime(), position);
 }
 
 struct Readings

@@ -5,12 +5,14 @@
 // Mouse events built by hand for calling a component's handlers directly.
 namespace testsupport
 {
+/** An event on the desktop's main mouse source with target as both event and original component. */
 inline juce::MouseEvent mouseEventFor (juce::Component& target,
                                        juce::Point<float> position,
                                        juce::ModifierKeys mods = {},
                                        juce::Time when = juce::Time::getCurrentTime(),
                                        juce::Point<float> downPosition = {},
-                                       bool dragged = false)
+                                       bool dragged = false,
+                                       int clicks = 1)
 {
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
                              position,
@@ -25,7 +27,7 @@ inline juce::MouseEvent mouseEventFor (juce::Component& target,
                              when,
                              downPosition,
                              when,
-                             1,
+                             clicks,
                              dragged);
 }
 } // namespace testsupport

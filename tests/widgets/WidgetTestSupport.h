@@ -3,6 +3,7 @@
 #include "editor/PhosphorLookAndFeel.h"
 #include "editor/PhosphorTheme.h"
 #include "processor/PluginProcessor.h"
+#include "support/MouseEvents.h"
 #include "support/ProcessorFixtures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -127,22 +128,7 @@ inline juce::MouseEvent mouseEvent (juce::Component& target,
                                     juce::Point<float> downPosition = {},
                                     bool dragged = false)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             modifiers,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &target,
-                             &target,
-                             now,
-                             downPosition,
-                             now,
-                             clicks,
-                             dragged);
+    return testsupport::mouseEventFor (target, position, modifiers, juce::Time::getCurrentTime(), downPosition, dragged, clicks);
 }
 
 inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
