@@ -1,4 +1,4 @@
-// The rules every widget shares: hooks through copies, the wheel flag, deadlines on the test clock.
+// What every widget shares: hooks called through copies, the wheel flag, deadlines on the test clock.
 #include "widgets/WidgetConventions.h"
 
 #include <gtest/gtest.h>
