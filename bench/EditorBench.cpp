@@ -21,7 +21,7 @@ struct EditorRig
     explicit EditorRig (int width)
     {
         home =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tidewell-bench-home", "", false);
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tidewell-bench-home-" + juce::Uuid().toString());
         home.getChildFile ("Documents").createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

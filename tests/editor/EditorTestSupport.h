@@ -10,13 +10,14 @@
 
 namespace editortest
 {
-/** HOME and the XDG folders in a fresh temporary folder for the life of the object. */
+/** HOME and the XDG folders in a fresh temporary folder for the life of the object; the name is
+    unique, since parallel test processes would otherwise pick the same free name at once. */
 class SandboxHome
 {
 public:
     SandboxHome()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tidewell-editor-home", "", false))
+                    .getChildFile ("tidewell-editor-home-" + juce::Uuid().toString()))
     {
         root.createDirectory();
         root.getChildFile ("Documents").createDirectory();
