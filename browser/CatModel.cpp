@@ -110,11 +110,14 @@ void BrowserCatModel::listBoxItemClicked (int row, const juce::MouseEvent& e)
         owner->clearSearch();
     }
     owner->categoryList.selectRow (row);
+    if (right)
+        owner->showFolderMenu (row, e);
 }
 
-void BrowserCatModel::backgroundClicked (const juce::MouseEvent&)
+void BrowserCatModel::backgroundClicked (const juce::MouseEvent& e)
 {
-    // The folder menu without a row comes with the menus.
+    if (owner != nullptr && e.mods.isPopupMenu())
+        owner->showFolderMenu (-1, e);
 }
 
 juce::var BrowserCatModel::getDragSourceDescription (const juce::SparseSet<int>& rows)

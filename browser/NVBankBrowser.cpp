@@ -1,6 +1,7 @@
 #include "browser/NVBankBrowser.h"
 
 #include "browser/BrowserClock.h"
+#include "browser/NVBankBar.h"
 #include "editor/UiPalette.h"
 #include "processor/PluginProcessor.h"
 #include "store/BankRoot.h"
@@ -68,11 +69,8 @@ void NVBankBrowser::buildChildren()
     starButton.setLookAndFeel (&glyphFitLaf);
     starButton.setClickingTogglesState (true);
     tagsButton.onClick = [this] { onTagsClicked(); };
-    starButton.onClick = [this]
-    {
-        starFilter = starButton.getToggleState();
-        repaint();
-    };
+    starButton.onClick = [this] { onStarClicked(); };
+    searchBox.onTextChange = [this] { runSearch(); };
 
     starLabel.setJustificationType (juce::Justification::centredRight);
     starLabel.setFont (juce::Font (10.0f));
@@ -215,6 +213,7 @@ void NVBankBrowser::setOpen (bool show)
         selectLoadedPreset();
         presetList.grabKeyboardFocus();
         folderClickedLast = false;
+        showDetailFor (presetList.getSelectedRow (0));
         startTimer (timerMs);
         startPoll();
         return;
@@ -251,8 +250,11 @@ bool NVBankBrowser::isPanelShowing() const
 
 void NVBankBrowser::timerCallback()
 {
-    if (! savePanel.isVisible())
+    if (savePanel.isVisible())
+        updatePanelHelp();
+    else
     {
+        showHoverDetail();
         savePanelStatusExpiry = 0;
         if (savePanel.getFieldHelp().isNotEmpty())
             savePanel.setFieldHelp ({});
@@ -268,8 +270,12 @@ void NVBankBrowser::timerCallback()
     if (++tickCount % ticksPerPoll != 0)
         return;
 
-    if (listMode == 1 && savePanel.isVisible())
-        return;
+    if (listMode == 1)
+    {
+        if (savePanel.isVisible())
+            return;
+        followOutsideStars();
+    }
 
     if (! savePanel.isVisible())
         startPoll();
@@ -299,7 +305,16 @@ void NVBankBrowser::releaseLoadedPreset (const juce::String& path, const juce::S
 {
     processor.clearCurrentPreset();
     processor.setFallbackPreset (juce::File (path), name);
-    // The bank bar's gone mark is refreshed by the bar itself once it exists.
+
+    // Every bank bar in this window shows its gone mark now, not at its next tick.
+    std::function<void (juce::Component&)> visit = [&visit] (juce::Component& c)
+    {
+        if (auto* bar = dynamic_cast<NVBankBar*> (&c))
+            bar->timerCallback();
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (*getTopLevelComponent());
 }
 
 bool NVBankBrowser::writeDefaultWindowWidth (int width)

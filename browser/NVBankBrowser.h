@@ -161,6 +161,36 @@ public:
     int scaled (int designLength) const;
 
     //==============================================================================
+    // Search, the hover and help texts, and asking for the menus.
+    static constexpr int maxSearchRows = 500;
+    void runSearch();
+    /** Favourites mode: stars set by another instance show, the selected preset kept. */
+    void followOutsideStars();
+    bool isFavouritePath (const juce::File& file) const;
+    void onStarClicked();
+    /** A new index in search mode: the results again, the selected preset and its detail kept. */
+    void rerunSearchKeepingSelection();
+    void showHoverDetail();
+    void showHoverDetailAt (juce::Point<int> positionInBrowser);
+    juce::String hoverTextAt (juce::Point<int> positionInBrowser);
+    juce::String presetHoverText (const juce::File& file);
+    juce::String controlHelpText (juce::Point<int> positionInBrowser) const;
+    void updatePanelHelp();
+    void updatePanelHelpAt (juce::Point<int> positionInBrowser);
+    juce::String panelHelpAt (juce::Point<int> positionInBrowser) const;
+    static juce::String panelHelpText (int helpCase);
+    bool isOverChild (const juce::Component& child, juce::Point<int> positionInBrowser) const;
+    void showPresetMenu (int row, const juce::MouseEvent& e);
+    void showFolderMenu (int row, const juce::MouseEvent& e);
+    void backgroundClicked (const juce::MouseEvent& e) override;
+    /** The last menu asked for (list and row) until the menus are built; -2 when none. */
+    struct MenuRequest
+    {
+        bool folderMenu = false;
+        int row = -2;
+    } lastMenuRequest;
+
+    //==============================================================================
     std::function<void (const juce::String& name)> onPresetLoaded;
     std::function<void (const juce::String& name)> onPresetNameChanged;
     std::function<void (const juce::String&)> showMessage;
@@ -202,7 +232,7 @@ public:
     juce::String statusText;
     std::uint32_t statusExpiry = 0; // 0 = no status line
     juce::String hoverDetail;
-    std::map<juce::String, juce::String> detailCache;
+    std::map<juce::String, std::pair<std::int64_t, juce::String>> detailCache; // path: (file time, hover suffix)
     int tickCount = 0;
     std::shared_ptr<BankIndex> bankIndex;
     std::unordered_set<juce::String, BankPathHash> dirtyPaths;

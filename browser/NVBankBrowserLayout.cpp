@@ -120,12 +120,6 @@ juce::Rectangle<int> NVBankBrowser::detailBoxBounds() const
     return {m, m + below - boxH, juce::jmax (0, getWidth() - 2 * m), boxH};
 }
 
-juce::String NVBankBrowser::searchStatusText() const
-{
-    // The search's own line (matches, index state) comes with search.
-    return {};
-}
-
 juce::String NVBankBrowser::bottomLineText() const
 {
     if (statusExpiry != 0 && statusText.isNotEmpty())

@@ -64,6 +64,22 @@ void NVBankBrowser::reloadFavourites()
     favourites = k4748p::loadFavourites();
 }
 
+void NVBankBrowser::followOutsideStars()
+{
+    const auto before = favourites;
+    reloadFavourites();
+    if (favourites == before)
+        return;
+    const int row = presetList.getSelectedRow (0);
+    const auto kept = juce::isPositiveAndBelow (row, presets.size()) ? presets[row] : juce::File();
+    showFavourites();
+    presetList.updateContent();
+    if (kept != juce::File())
+        if (const int again = indexOfPath (presets, kept); again >= 0)
+            presetList.selectRow (again);
+    categoryList.repaint();
+}
+
 void NVBankBrowser::postRefresh()
 {
     juce::Component::SafePointer<NVBankBrowser> safe (this);
@@ -82,14 +98,18 @@ void NVBankBrowser::refreshCurrentList()
     const int row = presetList.getSelectedRow (0);
     const auto kept = juce::isPositiveAndBelow (row, presets.size()) ? presets[row] : juce::File();
 
-    // Search results are re-listed by the search; until then the favourites are the filtered view.
     if (listMode == 1)
         showFavourites();
+    else
+        runSearch();
     presetList.updateContent();
 
     if (kept != juce::File())
         if (const int again = indexOfPath (presets, kept); again >= 0)
+        {
             presetList.selectRow (again, true, true);
+            showDetailFor (again);
+        }
     categoryList.repaint();
 }
 
@@ -117,17 +137,6 @@ juce::String NVBankBrowser::folderDisplayName (int index) const
 int NVBankBrowser::indexOfPath (const juce::Array<juce::File>& files, const juce::File& file)
 {
     return files.indexOf (file);
-}
-
-void NVBankBrowser::clearSearch()
-{
-    if (searchBox.getText().isNotEmpty())
-        searchBox.setText ({}, juce::dontSendNotification);
-    if (listMode == 2)
-    {
-        showFolder (selectedFolder);
-        categoryList.selectRow (selectedFolder + 2);
-    }
 }
 
 bool NVBankBrowser::selectPresetRow (const juce::File& file)
@@ -159,13 +168,11 @@ void NVBankBrowser::selectLoadedPreset()
 
     const juce::File file (path);
     if (listMode == 0)
-        if (const int index = folderIndexOf (file.getParentDirectory()); index >= 0)
-        {
-            showFolder (index);
-            categoryList.selectRow (index + 2);
-        }
+        selectFolderOf (file);
 
-    if (! selectPresetRow (file))
+    if (selectPresetRow (file))
+        updateStepNeighbours (presetList.getSelectedRow (0));
+    else
         presetList.deselectAllRows();
 }
 

@@ -37,9 +37,12 @@ void NVBankBrowser::applyBankIndex (std::int64_t fingerprint, std::shared_ptr<Ba
             dirtyPaths.clear();
             dirtyFolderPrefixes.clear();
         }
-        // Search mode re-runs its search over the new index (the lists' part).
         if (isVisible())
+        {
+            if (listMode == 2 && ! savePanel.isVisible())
+                rerunSearchKeepingSelection();
             repaint();
+        }
     }
 
     const int started = pendingPollGeneration;
@@ -143,8 +146,10 @@ void NVBankBrowser::rereadBank()
 
     if (listMode == 1)
         showFavourites();
+    else if (listMode == 2)
+        runSearch();
     else
-        showFolder (selectedFolder); // the search view re-runs its search once it exists
+        showFolder (selectedFolder);
 
     categoryList.updateContent();
     categoryList.selectRow (listMode == 1 ? 0 : listMode == 2 ? 1 : selectedFolder + 2);

@@ -121,7 +121,7 @@ void NVBankBrowser::listBoxItemClicked (int row, const juce::MouseEvent& e)
     if (right)
     {
         presetList.selectRow (row);
-        // The preset menu opens here once the menus exist.
+        showPresetMenu (row, e);
         showDetailFor (row);
         return;
     }
@@ -199,4 +199,22 @@ juce::String NVBankBrowser::hoverDetailSuffix (const juce::StringArray& tags, co
     else
         text << "  (no description)";
     return text;
+}
+
+void NVBankBrowser::backgroundClicked (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        showPresetMenu (-1, e);
+}
+
+// The menus' rows and actions are built on these two entry points; until then the request is
+// only remembered.
+void NVBankBrowser::showPresetMenu (int row, const juce::MouseEvent&)
+{
+    lastMenuRequest = {false, row};
+}
+
+void NVBankBrowser::showFolderMenu (int row, const juce::MouseEvent&)
+{
+    lastMenuRequest = {true, row};
 }

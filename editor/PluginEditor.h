@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/NVBankBarStandIn.h"
+#include "browser/NVBankBar.h"
 #include "browser/NVBankBrowser.h"
 #include "editor/HeaderBar.h"
 #include "editor/InlineMenu.h"

@@ -236,3 +236,42 @@ TEST (BrowserCategories, PruneOnlyWhenTheWholeBankWasListed)
     EXPECT_EQ (k4748p::loadFavourites().size(), 10);
     EXPECT_EQ (b.catModel.rowText (0), star + "  Favorites (10)");
 }
+
+TEST (BrowserCategories, OpeningSelectsTheLoadedPresetByMode)
+{
+    BROWSER_TEST_BANK (bank);
+    bank.preset ("A/one.K4748Preset");
+    const auto two = bank.preset ("A/two.K4748Preset", "The second.");
+    const auto root = bank.preset ("r.K4748Preset");
+    ASSERT_TRUE (k4748p::saveFavourites ({k4748p::bankKeyForFile (root), k4748p::bankKeyForFile (two)}));
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+
+    // Folder mode: the loaded preset's folder, then its row and its detail.
+    rig.processor->setCurrentPreset (two, "two");
+    b.setOpen (true);
+    EXPECT_EQ (b.listMode, 0);
+    EXPECT_EQ (b.selectedFolder, 1);
+    EXPECT_EQ (b.categoryList.getSelectedRow(), 3);
+    ASSERT_EQ (b.presetList.getSelectedRow(), 1);
+    EXPECT_EQ (b.presets[1], two);
+    EXPECT_EQ (b.selectionDetail, "The second.");
+    EXPECT_EQ (b.stepScope, "walk");
+    b.setOpen (false);
+
+    // A view: only its row, the view stays.
+    b.showFavourites();
+    b.setOpen (true);
+    EXPECT_EQ (b.listMode, 1);
+    EXPECT_EQ (b.categoryList.getSelectedRow(), 0);
+    ASSERT_EQ (b.presetList.getSelectedRow(), b.presets.indexOf (two));
+    b.setOpen (false);
+
+    // Its file deleted: nothing selected.
+    b.showFolder (1);
+    ASSERT_TRUE (two.deleteFile());
+    b.setOpen (true);
+    EXPECT_EQ (b.presetList.getNumSelectedRows(), 0);
+    EXPECT_EQ (b.selectionDetail, "");
+    b.setOpen (false);
+}

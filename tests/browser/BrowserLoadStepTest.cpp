@@ -230,3 +230,88 @@ TEST (BrowserStep, FavouritesSkipTheUnreadableAndSayWhenNothingElseReads)
     EXPECT_EQ (currentPath (*rig.processor), a.getFullPathName());
     EXPECT_EQ (rig.messages[rig.messages.size() - 1], "Skipped \"C\". Could not read that file.");
 }
+
+TEST (BrowserLoad, TheOrderGoBackPointApplyCurrentPresetThenTheHook)
+{
+    BROWSER_TEST_BANK (bank);
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+    auto& proc = *rig.processor;
+    auto& gain = testsupport::parameter (proc, ids::gain);
+    const auto first = presetWith (bank, "first.K4748Preset", {{ids::gain, gain.convertFrom0to1 (0.2f)}});
+    const auto second = presetWith (bank, "second.K4748Preset", {{ids::gain, gain.convertFrom0to1 (0.7f)}});
+    b.rereadBank();
+    b.showFolder (0);
+    b.loadPresetRow (b.presets.indexOf (first), false);
+
+    // The hook sees the load finished: values applied and the file current.
+    juce::String pathSeen;
+    float gainSeen = -1.0f;
+    b.onPresetLoaded = [&] (const juce::String&)
+    {
+        pathSeen = currentPath (proc);
+        gainSeen = gain.getValue();
+    };
+    b.loadPresetRow (b.presets.indexOf (second), false);
+    EXPECT_EQ (pathSeen, second.getFullPathName());
+    EXPECT_NEAR (gainSeen, 0.7f, 1e-4f);
+
+    // The go-back point was taken before anything changed: the first preset's state.
+    const auto back = proc.getGoBackPoint();
+    EXPECT_TRUE (back.hasPoint);
+    EXPECT_EQ (back.path, first.getFullPathName());
+    EXPECT_EQ (back.name, "first");
+    EXPECT_NEAR (gain.convertTo0to1 (back.record.values.at (ids::gain)), 0.2f, 1e-4f);
+    EXPECT_TRUE (rig.messages.isEmpty()) << "a load writes no status line";
+}
+
+TEST (BrowserStep, RememberedNeighboursAfterTheLoadedFileWentOutside)
+{
+    for (const int direction : {1, -1})
+    {
+        BROWSER_TEST_BANK (bank);
+        BrowserRig rig (bank);
+        auto& b = *rig.browser;
+        presetWith (bank, "A/a1.K4748Preset", {});
+        const auto a2 = presetWith (bank, "A/a2.K4748Preset", {});
+        presetWith (bank, "A/a3.K4748Preset", {});
+        b.rereadBank();
+        b.showFolder (1);
+        b.loadPresetRow (1, false);
+        ASSERT_TRUE (a2.deleteFile());
+        b.rereadBank();
+        b.stepInFolder (direction);
+        EXPECT_EQ (juce::File (currentPath (*rig.processor)).getFileName(), direction > 0 ? "a3.K4748Preset" : "a1.K4748Preset");
+    }
+}
+
+TEST (BrowserStep, AReadablePresetItsFolderCannotShowIsReportedNotSilent)
+{
+    BROWSER_TEST_BANK (bank);
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+    const auto a = presetWith (bank, "a.K4748Preset", {});
+    // A folder the bank leaves out (a dot name): its preset cannot be placed in the lists.
+    const auto stray = presetWith (bank, ".hidden/stray.K4748Preset", {});
+    const auto broken = bank.plain ("broken.K4748Preset", "not a preset");
+    b.rereadBank();
+    b.showFolder (0);
+    b.loadPresetRow (b.presets.indexOf (a), false);
+
+    struct Case
+    {
+        juce::Array<juce::File> walk;
+        const char* status;
+    };
+    for (const auto& c :
+         {Case{{a, stray}, "No other preset in the bank can be read."},
+          Case{{a, broken, stray}, "Skipped \"broken\". Could not read that file. No other preset in the bank can be read."}})
+    {
+        b.allPresetsCache = c.walk;
+        b.allPresetsStamp = b.computeFolderStamp();
+        rig.messages.clear();
+        b.stepInFolder (1);
+        EXPECT_EQ (currentPath (*rig.processor), a.getFullPathName());
+        EXPECT_EQ (rig.messages, juce::StringArray ({c.status}));
+    }
+}

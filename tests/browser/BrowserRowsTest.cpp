@@ -152,3 +152,92 @@ TEST (BrowserRows, DoubleClickLoadsAndClosesExceptOnTheStar)
     EXPECT_EQ (path(), a.getFullPathName());
     EXPECT_FALSE (b.isVisible());
 }
+
+TEST (BrowserRows, TheFolderColumnTakesAtMostHalfTheRoomRightOfTheStar)
+{
+    BROWSER_TEST_BANK (bank);
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+    const auto deep = bank.preset ("A very long folder name/and another long one below it/n.K4748Preset");
+    b.rereadBank();
+    b.presets = {deep};
+    const int w = 300, h = 20;
+    auto paintIn = [&] (int mode)
+    {
+        b.listMode = mode;
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        b.paintListBoxItem (0, g, w, h, false);
+        return image;
+    };
+    const auto plain = paintIn (0), withColumn = paintIn (1);
+
+    // Star 2 + 16, then 0.3h: the text starts at 24; right pad 4; the column at most (300 - 4 - 24) / 2.
+    const int columnLeftLimit = w - 4 - (w - 4 - 24) / 2;
+    int firstColumnInk = w;
+    for (int x = 40; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+        {
+            EXPECT_EQ (plain.getPixelAt (x, y).getAlpha(), 0) << "a one-letter name ends early";
+            if (withColumn.getPixelAt (x, y).getAlpha() > 40)
+                firstColumnInk = juce::jmin (firstColumnInk, x);
+        }
+    EXPECT_LT (firstColumnInk, w) << "the column is drawn";
+    EXPECT_GE (firstColumnInk, columnLeftLimit);
+}
+
+TEST (BrowserRows, RightClicksAskForTheMenuAndAFiredHoldsReleaseLoadsNothing)
+{
+    BROWSER_TEST_BANK (bank);
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+    bank.preset ("a.K4748Preset", "First.");
+    bank.preset ("b.K4748Preset", "Second.");
+    b.rereadBank();
+    b.showFolder (0);
+    b.presetList.setRowHeight (24);
+    const auto pathBefore = rig.processor->getCurrentPresetPath();
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+
+    // On the name and on the star alike: selected, detail shown, menu asked for, no star, no load.
+    for (const float x : {120.0f, 5.0f})
+    {
+        b.presetList.deselectAllRows();
+        b.lastMenuRequest = {};
+        const juce::Point<float> at (x, 24.0f + 5.0f);
+        b.listBoxItemClicked (1, testsupport::mouseEventFor (b.presetList, at, right, juce::Time::getCurrentTime(), at));
+        EXPECT_EQ (b.presetList.getSelectedRow(), 1) << x;
+        EXPECT_EQ (b.selectionDetail, "Second.") << x;
+        EXPECT_FALSE (b.lastMenuRequest.folderMenu);
+        EXPECT_EQ (b.lastMenuRequest.row, 1) << x;
+        EXPECT_FALSE (b.isStarredRow (1)) << x;
+        EXPECT_EQ (rig.processor->getCurrentPresetPath(), pathBefore) << x;
+    }
+
+    // Below the rows: only a right click asks, for no row.
+    b.lastMenuRequest = {};
+    b.backgroundClicked (testsupport::mouseEventFor (b.presetList, {40.0f, 200.0f}));
+    EXPECT_EQ (b.lastMenuRequest.row, -2);
+    b.backgroundClicked (testsupport::mouseEventFor (b.presetList, {40.0f, 200.0f}, right));
+    EXPECT_EQ (b.lastMenuRequest.row, -1);
+
+    // A held press on row 0 opens its menu; the release of that same press then loads nothing.
+    b.lastMenuRequest = {};
+    const juce::Time down (777000);
+    const juce::Point<float> at (120.0f, 5.0f);
+    b.presetHold.mouseDown (testsupport::mouseEventFor (b.presetList, at, juce::ModifierKeys::leftButtonModifier, down, at));
+    b.presetHold.timerCallback();
+    EXPECT_EQ (b.lastMenuRequest.row, 0);
+    b.listBoxItemClicked (0, testsupport::mouseEventFor (b.presetList, at, {}, down, at));
+    EXPECT_EQ (rig.processor->getCurrentPresetPath(), pathBefore);
+    // Another press does load.
+    b.listBoxItemClicked (0, testsupport::mouseEventFor (b.presetList, at, {}, juce::Time (888000), at));
+    EXPECT_EQ (rig.processor->getCurrentPresetPath(), bank.file ("a.K4748Preset").getFullPathName());
+
+    // The category list: a right click asks for the folder menu of its row, below the rows for none.
+    b.catModel.listBoxItemClicked (2, testsupport::mouseEventFor (b.categoryList, {5.0f, 5.0f}, right));
+    EXPECT_TRUE (b.lastMenuRequest.folderMenu);
+    EXPECT_EQ (b.lastMenuRequest.row, 2);
+    b.catModel.backgroundClicked (testsupport::mouseEventFor (b.categoryList, {5.0f, 300.0f}, right));
+    EXPECT_EQ (b.lastMenuRequest.row, -1);
+}
