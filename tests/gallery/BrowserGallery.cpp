@@ -1,4 +1,5 @@
 // The bank browser over a small bank of its own, at the design size and at double size.
+#include "BrowserGalleryBank.h"
 #include "Gallery.h"
 #include "browser/NVBankBrowser.h"
 #include "editor/UiPalette.h"
@@ -65,6 +66,15 @@ PluginProcessor& browserProcessor()
     return *processor;
 }
 
+} // namespace
+
+PluginProcessor& browserGalleryProcessor()
+{
+    return browserProcessor();
+}
+
+namespace
+{
 juce::Image browserAt (PhosphorTheme& theme, int width, int height)
 {
     UiPalette::current() = UiPalette::fromTheme (theme);
