@@ -275,3 +275,36 @@ TEST (BrowserCategories, OpeningSelectsTheLoadedPresetByMode)
     EXPECT_EQ (b.selectionDetail, "");
     b.setOpen (false);
 }
+
+TEST (BrowserCategories, FavouritesModeFollowsStarsSetElsewhereEveryPollTick)
+{
+    BROWSER_TEST_BANK (bank);
+    const auto a = bank.preset ("a.K4748Preset");
+    const auto bFile = bank.preset ("b.K4748Preset");
+    const auto c = bank.preset ("c.K4748Preset");
+    const auto key = [] (const juce::File& f) { return k4748p::bankKeyForFile (f); };
+    ASSERT_TRUE (k4748p::saveFavourites ({key (a), key (bFile)}));
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+    b.setVisible (true);
+    b.showFavourites();
+    ASSERT_TRUE (b.selectPresetRow (bFile));
+    auto tickOnce = [&]
+    {
+        for (int i = 0; i < NVBankBrowser::ticksPerPoll; ++i)
+            b.timerCallback();
+        finishPass (b);
+    };
+
+    // Another instance stars c: an open SavePanel holds the list as it is.
+    ASSERT_TRUE (k4748p::saveFavourites ({key (a), key (bFile), key (c)}));
+    b.savePanel.setVisible (true);
+    tickOnce();
+    EXPECT_EQ (b.presets.size(), 2);
+    b.savePanel.setVisible (false);
+
+    tickOnce();
+    EXPECT_EQ (b.presets, juce::Array<juce::File> ({a, bFile, c}));
+    EXPECT_EQ (b.presetList.getSelectedRow(), 1) << "the selected preset stays selected";
+    EXPECT_EQ (b.catModel.rowText (0), star + "  Favorites (3)");
+}

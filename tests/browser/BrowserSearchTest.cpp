@@ -3,6 +3,7 @@
 #include "store/BankKeys.h"
 #include "store/Favourites.h"
 #include "store/SearchFolding.h"
+#include "support/DesktopRig.h"
 #include "support/MouseEvents.h"
 
 using namespace browsertest;
@@ -290,4 +291,27 @@ TEST (BrowserSearch, AStepAfterTheTextChangedStartsAtTheFirstOrLastResult)
     // Within the results the step goes on from the loaded one.
     b.stepInFolder (-1);
     EXPECT_EQ (current(), "mix b");
+}
+
+TEST (FocusBrowserSearch, TheSearchRowOnlyMovesTheFocusToTheBox)
+{
+    if (! DesktopRig::displayAvailable())
+        GTEST_SKIP() << "needs a display (run under Xvfb)";
+    BROWSER_TEST_BANK (bank);
+    bank.preset ("one.K4748Preset");
+    BrowserRig rig (bank);
+    auto& b = *rig.browser;
+    juce::Component window;
+    window.addChildComponent (b);
+    DesktopRig desk (window, {100, 100, 900, 700});
+    b.setBounds (20, 20, 720, 480);
+    b.setOpen (true);
+    ASSERT_TRUE (DesktopRig::pumpUntil ([&] { return b.presetList.hasKeyboardFocus (true); }));
+    const auto before = b.presets;
+
+    b.catModel.listBoxItemClicked (1, testsupport::mouseEventFor (b.categoryList, {5.0f, 30.0f}));
+    EXPECT_TRUE (DesktopRig::pumpUntil ([&] { return b.searchBox.hasKeyboardFocus (true); }));
+    EXPECT_EQ (b.presets, before);
+    EXPECT_EQ (b.listMode, 0);
+    b.setOpen (false);
 }
