@@ -302,3 +302,34 @@ TEST (BankBar, InTheEditorsHeaderTheNameTogglesTheBrowserAndTheArrowsStep)
     EXPECT_EQ (current(), "a");
     EXPECT_FALSE (browser->isVisible()) << "stepping leaves the browser closed";
 }
+
+TEST (BankBar, RealClicksInTheEditorsWindow)
+{
+    if (! DesktopRig::displayAvailable())
+        GTEST_SKIP() << "needs a display (run under Xvfb)";
+    editortest::EditorFixture f;
+    for (auto name : {"a", "b"})
+    {
+        k4748p::ValueRecord record;
+        ASSERT_TRUE (k4748p::writePresetFile (k4748p::getBankRoot().getChildFile (juce::String (name) + ".K4748Preset"),
+                                              record, nullptr, false));
+    }
+    auto& editor = f.open();
+    DesktopRig desk (editor, {50, 50, editor.getWidth(), editor.getHeight()});
+    auto* bar = editor.getBankBar();
+    auto* browser = editor.getBankBrowser();
+    auto inEditor = [&] (juce::Rectangle<int> area) { return editor.getLocalArea (bar, area).getCentre(); };
+    auto current = [&] { return juce::File (f.processor->getCurrentPresetPath()).getFileNameWithoutExtension(); };
+
+    desk.click (inEditor (bar->nameArea));
+    EXPECT_TRUE (DesktopRig::pumpUntil ([&] { return browser->isVisible(); }));
+    desk.click (inEditor (bar->nameArea)); // over the open browser's outside catcher: it closes
+    EXPECT_TRUE (DesktopRig::pumpUntil ([&] { return ! browser->isVisible(); }));
+    DesktopRig::pump (450); // the catcher's swallow time
+
+    desk.click (inEditor (bar->nextArea));
+    EXPECT_TRUE (DesktopRig::pumpUntil ([&] { return current() == "a"; }));
+    desk.click (inEditor (bar->prevArea));
+    EXPECT_TRUE (DesktopRig::pumpUntil ([&] { return current() == "Default"; }));
+    EXPECT_EQ (bar->getShownName(), "Default");
+}
