@@ -311,8 +311,8 @@ TEST (BankBar, RealClicksInTheEditorsWindow)
     for (auto name : {"a", "b"})
     {
         k4748p::ValueRecord record;
-        ASSERT_TRUE (k4748p::writePresetFile (k4748p::getBankRoot().getChildFile (juce::String (name) + ".K4748Preset"),
-                                              record, nullptr, false));
+        ASSERT_TRUE (k4748p::writePresetFile (
+            k4748p::getBankRoot().getChildFile (juce::String (name) + ".K4748Preset"), record, nullptr, false));
     }
     auto& editor = f.open();
     DesktopRig desk (editor, {50, 50, editor.getWidth(), editor.getHeight()});
