@@ -166,6 +166,7 @@ public:
     void runSearch();
     /** Favourites mode: stars set by another instance show, the selected preset kept. */
     void followOutsideStars();
+    void leaveSearchCounts();
     bool isFavouritePath (const juce::File& file) const;
     void onStarClicked();
     /** A new index in search mode: the results again, the selected preset and its detail kept. */

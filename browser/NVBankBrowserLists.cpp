@@ -39,6 +39,7 @@ void NVBankBrowser::showFolder (int index)
     if (! juce::isPositiveAndBelow (index, folders.size()))
         return;
     listMode = 0;
+    leaveSearchCounts();
     selectedFolder = index;
     presets = listFolderPresets (folders[index]);
     presetList.updateContent();
@@ -51,12 +52,20 @@ void NVBankBrowser::showFolder (int index)
 void NVBankBrowser::showFavourites()
 {
     listMode = 1;
+    leaveSearchCounts();
     presets = k4748p::getFavouriteFiles();
     presetList.updateContent();
     presetList.deselectAllRows();
     presetList.repaint();
     selectionDetail.clear();
     repaint();
+}
+
+void NVBankBrowser::leaveSearchCounts()
+{
+    // Outside search mode the count is 0 and the label empty; the box keeps its text.
+    searchHitCount = 0;
+    starLabel.setText ({}, juce::dontSendNotification);
 }
 
 void NVBankBrowser::reloadFavourites()

@@ -126,6 +126,15 @@ TEST (BrowserSearch, OnlySpacesLeaveSearchModeAndShowTheFolderAgain)
     EXPECT_EQ (b.starLabel.getText(), "");
     EXPECT_EQ (b.searchBox.getText(), "") << "cleared without starting another search";
 
+    // Favorites during a search: the text stays in the box, the count and label go.
+    type (b, "two");
+    b.catModel.listBoxItemClicked (0, testsupport::mouseEventFor (b.categoryList, {5.0f, 5.0f}));
+    EXPECT_EQ (b.listMode, 1);
+    EXPECT_EQ (b.searchBox.getText(), "two");
+    EXPECT_EQ (b.searchHitCount, 0);
+    EXPECT_EQ (b.starLabel.getText(), "");
+    EXPECT_EQ (b.catModel.rowText (1), utf8 ("\xe2\x8c\x95  Search (type above)"));
+
     // A folder click during a search leaves it and empties the box; closing does the same.
     type (b, "two");
     b.catModel.listBoxItemClicked (2, testsupport::mouseEventFor (b.categoryList, {5.0f, 5.0f}));
