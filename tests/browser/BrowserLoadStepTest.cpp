@@ -263,6 +263,13 @@ TEST (BrowserLoad, TheOrderGoBackPointApplyCurrentPresetThenTheHook)
     EXPECT_EQ (back.name, "first");
     EXPECT_NEAR (gain.convertTo0to1 (back.record.values.at (ids::gain)), 0.2f, 1e-4f);
     EXPECT_TRUE (rig.messages.isEmpty()) << "a load writes no status line";
+
+    // The note goes to the help line fitted by the editor's measure.
+    const auto noted = presetWith (bank, "noted.K4748Preset", {}, "Short one. And a much longer second sentence.");
+    b.rereadBank();
+    b.fitsHelpLine = [] (const juce::String& text) { return text.length() <= 12; };
+    b.loadPresetRow (b.presets.indexOf (noted), false);
+    EXPECT_EQ (rig.messages, juce::StringArray ({"Short one."}));
 }
 
 TEST (BrowserStep, RememberedNeighboursAfterTheLoadedFileWentOutside)
