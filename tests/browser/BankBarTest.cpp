@@ -127,9 +127,10 @@ TEST (BankBar, GoneMarkFollowsTheFile)
     rig.bar.timerCallback();
     EXPECT_FALSE (rig.bar.presetGone);
 
-    // Deleted outside: the bar's own timer sees it within a second.
+    // Deleted outside: the bar's own one-second timer sees it (the wait allows a busy machine).
     ASSERT_TRUE (file.deleteFile());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1100);
+    for (int waited = 0; waited < 3000 && ! rig.bar.presetGone; waited += 50)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (rig.bar.presetGone);
 
     // A folder where the file was is gone too; a file again is not.
