@@ -140,6 +140,8 @@ TEST (BrowserSave, RefusalsLeaveEveryFileAndTheTypedFields)
         juce::String status;
     };
     const juce::String tooLong = juce::String::repeatedString ("n", 231);
+    // 243 bytes: the file system holds it, though no save could write its temporary sibling.
+    const auto longLoaded = bank.plain (tooLong + ext);
     const Case cases[] = {
         {"SAVE AS onto a name in the folder", true, "Pad", {}, "That IS the loaded preset. Use SAVE."},
         {"SAVE AS onto another preset",
@@ -172,6 +174,8 @@ TEST (BrowserSave, RefusalsLeaveEveryFileAndTheTypedFields)
          {},
          [&] { touch (pad, 7); },
          "Changed on disk since you loaded it (another instance, or the file manager). Reload it, or use SAVE AS."},
+        {"SAVE over a name longer than 230 bytes", false, {}, [&] { s.load (longLoaded); },
+         "That preset's file name is too long to save over (the limit is 230 bytes). Use SAVE AS."},
         {"SAVE read-only",
          false,
          {},
