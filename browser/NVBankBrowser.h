@@ -192,6 +192,61 @@ public:
     } lastMenuRequest;
 
     //==============================================================================
+    // Inline panels and saving (NVBankBrowserPanels.cpp, NVBankBrowserSave.cpp).
+    /** The forms the SavePanel takes. SAVE and SAVE AS set no pending flag. */
+    enum class PanelMode
+    {
+        save,
+        saveAs,
+        rename,
+        renameFolder,
+        newFolder,
+        editDescription
+    };
+
+    /** What an opener puts into the SavePanel. Fields a mode hides are ignored. */
+    struct PanelSetup
+    {
+        PanelMode mode = PanelMode::saveAs;
+        juce::String name;
+        juce::String description;
+        juce::String tags;
+        juce::String hint;
+        juce::String nameHeading;        // empty: the mode's own heading
+        juce::String pendingPath;        // RENAME FOLDER: the folder renamed; NEW FOLDER: the parent
+        std::function<void()> onConfirm; // OK, and Return while the panel is open
+    };
+
+    /** The opening pattern of every mode: reset, fill, show in front, focus the first field. */
+    void openSavePanelIn (const PanelSetup& setup);
+    /** The base state before every opener; hides both panels. */
+    void resetSavePanel();
+    /** Asks a question in the warning panel; OK hides it and runs action, CANCEL only hides. */
+    void showWarning (const juce::String& message, std::function<void()> action);
+    /** False (and the reason as the status line) when the text breaks a tag rule. */
+    bool checkTags (const juce::String& tagsText);
+    bool checkNoteLength (const juce::String& description);
+    void rememberFocusBeforePanel();
+    void restoreFocusAfterPanel();
+    /** Return and Escape while a panel is open; false for every other key. */
+    bool handlePanelKey (const juce::KeyPress& key);
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    static juce::String modeHeading (PanelMode mode);
+    static bool modeShowsDescription (PanelMode mode);
+
+    void openSavePanel (bool saveAs);
+    void confirmSaveFromPanel (bool saveAs);
+    void fillNameFromLoadedPreset();
+    void savePreset (const juce::String& name, const juce::String& description, const juce::String& tagsText, bool isSaveAs);
+    void saveAsStartupDefault();
+
+    /** Runs after a save's checks and right before its write; tests put a rival writer here. */
+    std::function<void()> beforeSaveWrite;
+    /** How many times the scrim's picture was taken. */
+    int scrimSnapshots = 0;
+
+    //==============================================================================
     std::function<void (const juce::String& name)> onPresetLoaded;
     std::function<void (const juce::String& name)> onPresetNameChanged;
     std::function<void (const juce::String&)> showMessage;

@@ -33,10 +33,6 @@ juce::String tooLongToSaveOverMessage()
            + " bytes). Use SAVE AS.";
 }
 
-juce::String changedOnDiskMessage()
-{
-    return "Changed on disk since you loaded it (another instance, or " + fileManagerName + "). Reload it, or use SAVE AS.";
-}
 
 juce::String takenMessage (const juce::String& name)
 {
@@ -157,6 +153,11 @@ SaveTarget resolveSaveTarget (const juce::File& loadedFile,
         return { target, {}, {} };
 
     return { target, loadedFile, {} };
+}
+
+juce::String changedOnDiskMessage()
+{
+    return "Changed on disk since you loaded it (another instance, or " + fileManagerName + "). Reload it, or use SAVE AS.";
 }
 
 juce::String describeMissingLoadedPreset (const juce::File& loadedFile)
