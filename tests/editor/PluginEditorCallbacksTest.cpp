@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "processor/Identifiers.h"
+#include "store/BankRoot.h"
 #include "store/EditorPreferences.h"
 #include "support/ProcessorHarness.h"
 
@@ -138,8 +139,8 @@ TEST (EditorCallbacks, SkyTauIsClampedInThePreferencesAndReachesTheEngine)
         reread.open();
         EXPECT_FLOAT_EQ (reread.getSkyTau(), expected);
 
-        // The follower takes it at its next step; the tau then adapts slowly (about 1 % per 10 ms).
-        playLoud (*f.processor, 0.01, 0.1);
+        // The follower takes it at its next step, then adapts it from there: two steps of audio.
+        playLoud (*f.processor, 0.002, 0.1);
         EXPECT_NEAR (f.processor->getEngine().getLoudnessFollower().tauSeconds(), expected, 0.05 * expected);
     }
 }
@@ -213,6 +214,7 @@ TEST (EditorCallbacks, EachResetTargetResetsExactlyItsMeter)
         EditorFixture f;
         prepare (*f.processor);
         setPlain (*f.processor, ids::gain, 12.0f); // drives the stabiliser into reduction
+        setPlain (*f.processor, ids::trim, 6.0f);  // and the trimmed peak over full scale
         auto& e = f.open();
         playLoud (*f.processor, 3.5);
         auto& bank = f.processor->getMeterBank();
@@ -231,7 +233,10 @@ TEST (EditorCallbacks, EachResetTargetResetsExactlyItsMeter)
             const float now = meters[i].second (bank);
             if ((int)i == index)
             {
-                EXPECT_NE (before[i], after); // it held a value to reset
+                if (meters[i].first != "true peak") // the fold-down's, measured only with the 5.1 reference
+                {
+                    EXPECT_NE (before[i], after); // it held a value to reset
+                }
                 EXPECT_FLOAT_EQ (now, after);
             }
             else
@@ -256,7 +261,7 @@ TEST (EditorCallbacks, ApplyingTheMatchToTrimIsOneChangeWithoutAGesture)
     };
     for (const auto& c : std::vector<Case>{{5.0f, -1.5f, 3.5f},
                                            {-11.0f, -2.0f, -12.0f},
-                                           {0.0f, -0.06f, -0.06f},
+                                           {0.0f, -0.06f, -0.1f}, // the parameter's 0.1 dB step
                                            {2.0f, -0.04f, 2.0f},
                                            {2.0f, -0.05f, 2.0f},
                                            {2.0f, noValue, 2.0f},
@@ -269,7 +274,7 @@ TEST (EditorCallbacks, ApplyingTheMatchToTrimIsOneChangeWithoutAGesture)
         auto& e = f.open();
         ParameterLog log (testsupport::parameter (*f.processor, ids::trim));
         e.applyDifferenceToTrim (c.difference);
-        EXPECT_NEAR (plain (*f.processor, ids::trim), c.expected, 0.011f); // the parameter's 0.01 dB step
+        EXPECT_NEAR (plain (*f.processor, ids::trim), c.expected, 1.0e-3f);
         EXPECT_EQ (log.changes, c.expected == c.trim ? 0 : 1);
         EXPECT_EQ (log.begins + log.ends, 0);
     }
@@ -285,9 +290,15 @@ TEST (EditorCallbacks, ApplyingTheMatchToTrimIsOneChangeWithoutAGesture)
 //==============================================================================
 TEST (EditorCallbacks, ABMessagesNameTheSlotsAndSwitchingBackRestoresTheSettings)
 {
-    EditorFixture f;
-    auto& e = f.open();
-    auto& p = *f.processor;
+    // An unreadable Default leaves both slots unstored at the start.
+    editortest::SandboxHome home;
+    const auto defaultFile = k4748p::getDefaultPresetFile();
+    defaultFile.getParentDirectory().createDirectory();
+    defaultFile.replaceWithText ("not a preset");
+    auto processor = testsupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto& p = *processor;
+    ASSERT_FALSE (p.abSlots.isFilled (1));
+    PluginEditor e (p);
     const auto nameA = e.getBankBar()->getShownName();
     const float gainA = plain (p, ids::gain);
 

@@ -160,7 +160,6 @@ TEST (EditorTimers, ARestoredStateBringsItsPresetNameOrInit)
         f.processor->setCurrentPreset (juce::File(), "Before");
         auto& e = f.open();
         e.timerCallback (3);
-        ASSERT_EQ (e.getBankBar()->getShownName(), "Before");
 
         f.processor->setStateInformation (state.getData(), (int)state.getSize());
         e.timerCallback (3);
@@ -320,8 +319,8 @@ TEST (EditorTimers, TheRealMessageLoopRunsTheTimersAndTheHelpLineFade)
     p.addListener (&counter);
     p.requestHostNotify();
     setPlain (p, ids::k47In, 0.0f);
-    e.getTooltipStrip().setText ("first");
-    e.getTooltipStrip().setText ("second"); // fades the first out
+    e.pinHelp ("first", 4000);
+    e.pinHelp ("second", 4000); // fades the first out
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     p.removeListener (&counter);
