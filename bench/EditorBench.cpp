@@ -211,17 +211,29 @@ struct LiveRig
     }
 };
 
-/** One 16 ms meter tick as the editor runs it: the feed, then the painting of what it asked to repaint. */
+/** One 16 ms meter tick as the editor runs it: the second page's feed every tick, the first page's
+    meters at their own cadence (input meter and strip every second tick, the loudness panel every
+    third), then the painting of only what they asked to repaint. */
 void BM_EditorMeterTickFed (benchmark::State& state)
 {
     LiveRig rig (1442);
+    auto& region = rig.editor->getMeteringRegion();
     double dirtyPixels = 0.0;
+    int tick = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         rig.play (0.016);
         state.ResumeTiming();
+        ++tick;
         rig.editor->timerCallback (5);
+        if (tick % 2 == 0)
+        {
+            region.inputMeter.timerCallback();
+            region.grStrip.timerCallback();
+        }
+        if (tick % 3 == 0)
+            region.loudnessPanel.timerCallback();
         for (const auto& r : rig.recorder->dirty)
             dirtyPixels += r.getWidth() * (double)r.getHeight();
         rig.paintDirty();

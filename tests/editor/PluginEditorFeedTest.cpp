@@ -391,3 +391,92 @@ TEST (EditorFeed, LoudAudioShowsThePublishedValues)
     EXPECT_FLOAT_EQ (e.getReadoutPanel().getValues().pkIn, r.inputPeak);
     EXPECT_FLOAT_EQ (e.getDriveDial().getPeakLevel(), r.dialPeak);
 }
+
+//==============================================================================
+namespace
+{
+/** Stands in for the window's peer: records what the editor's children ask to repaint. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+    bool whole = false;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        whole = true;
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return false;
+    }
+    void releaseResources() override {}
+};
+
+bool covers (juce::Rectangle<int> area, juce::Rectangle<int> region)
+{
+    return area.getIntersection (region) == region;
+}
+} // namespace
+
+TEST (EditorFeed, AMeterTickRepaintsOnlyTheWidgetsWhoseValuesMoved)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    e.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    e.setCachedComponentImage (recorder); // the editor owns it from here
+    const auto quorHalf = e.getLocalArea (&e.getQuorTopStrip(), e.getQuorTopStrip().getLocalBounds())
+                              .getUnion (e.getLocalArea (&e.getReadoutPanel(), e.getReadoutPanel().getLocalBounds()))
+                              .getUnion (e.getLocalArea (&e.getDriveDial(), e.getDriveDial().getLocalBounds()));
+    const auto boreaMeters = e.getLocalArea (&e.getMeteringRegion(), e.getMeteringRegion().getLocalBounds());
+    const auto dial = e.getLocalArea (&e.getDriveDial(), e.getDriveDial().getLocalBounds());
+    const auto readout = e.getLocalArea (&e.getReadoutPanel(), e.getReadoutPanel().getLocalBounds());
+
+    auto q = loudQuor();
+    feedTwice (e, q);
+    recorder->areas.clear();
+    recorder->whole = false; // the opening's own repaints
+
+    // Nothing moved: nothing repaints.
+    feedTwice (e, q);
+    EXPECT_TRUE (recorder->areas.empty());
+
+    // Only the dial's peak moved: only the dial repaints.
+    q.dialPeak -= 1.0f;
+    e.feedMetersFrom (q);
+    ASSERT_FALSE (recorder->areas.empty());
+    for (const auto& a : recorder->areas)
+        EXPECT_TRUE (dial.contains (a)) << a.toString();
+    recorder->areas.clear();
+
+    // One readout moved: the panel repaints that row, not itself whole.
+    q.inputPeak -= 1.0f;
+    e.feedMetersFrom (q);
+    ASSERT_FALSE (recorder->areas.empty());
+    for (const auto& a : recorder->areas)
+    {
+        EXPECT_TRUE (readout.contains (a)) << a.toString();
+        EXPECT_LT (a.getHeight(), readout.getHeight() / 4) << a.toString();
+    }
+    recorder->areas.clear();
+
+    // A first-page tick with moving loudness: the panel alone, never the page.
+    auto b = runningBorea();
+    auto& panel = e.getMeteringRegion().loudnessPanel;
+    panel.onUpdate = [&] (LoudnessPanel& p) { e.feedLoudnessPanelFrom (p, b); };
+    panel.timerCallback();
+    b.shortTerm += 0.5f;
+    recorder->areas.clear();
+    panel.timerCallback();
+    ASSERT_FALSE (recorder->areas.empty());
+    const auto panelArea = e.getLocalArea (&panel, panel.getLocalBounds());
+    for (const auto& a : recorder->areas)
+    {
+        EXPECT_TRUE (panelArea.contains (a)) << a.toString();
+        EXPECT_FALSE (covers (a, boreaMeters)) << a.toString();
+        EXPECT_FALSE (covers (a, quorHalf)) << a.toString();
+    }
+    EXPECT_FALSE (recorder->whole);
+}
