@@ -220,6 +220,8 @@ TEST (HostEditor, LoudAudioMovesTheMetersAndKnobsTalkToTheHostBothWays)
         GTEST_SKIP() << "needs a display with XTest (Xvfb)";
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
+    plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
     auto* gain = hostkit::findParameter (*plugin, "nv_k47_gain_s");
     ASSERT_NE (gain, nullptr);
     ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_gain_s", 0.0));
