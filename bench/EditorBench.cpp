@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace
@@ -44,8 +44,8 @@ struct EditorRig
 
     explicit EditorRig (int width)
     {
-        home =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tidewell-bench-home-" + juce::Uuid().toString());
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("tidewell-bench-home-" + juce::Uuid().toString());
         home.getChildFile ("Documents").createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -112,7 +112,7 @@ struct EditorRig
 
 void BM_EditorFullRepaint (benchmark::State& state)
 {
-    EditorRig rig ((int)state.range (0));
+    EditorRig rig ((int) state.range (0));
     rig.paintAll(); // glow caches filled, as after the first frame
     for (auto _ : state)
     {
@@ -151,7 +151,8 @@ struct LiveRig
 
     explicit LiveRig (int width)
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tidewell-bench-home-" + juce::Uuid().toString());
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("tidewell-bench-home-" + juce::Uuid().toString());
         home.getChildFile ("Documents").createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -187,7 +188,7 @@ struct LiveRig
     void play (double seconds)
     {
         juce::MidiBuffer midi;
-        for (int n = (int)(seconds * rate / audio.getNumSamples()); --n >= 0;)
+        for (int n = (int) (seconds * rate / audio.getNumSamples()); --n >= 0;)
         {
             const float level = 0.5f + 0.4f * random.nextFloat();
             for (int ch = 0; ch < 2; ++ch)
@@ -235,7 +236,7 @@ void BM_EditorMeterTickFed (benchmark::State& state)
         if (tick % 3 == 0)
             region.loudnessPanel.timerCallback();
         for (const auto& r : rig.recorder->dirty)
-            dirtyPixels += r.getWidth() * (double)r.getHeight();
+            dirtyPixels += r.getWidth() * (double) r.getHeight();
         rig.paintDirty();
         benchmark::ClobberMemory();
     }
@@ -248,7 +249,7 @@ BENCHMARK (BM_EditorMeterTickFed)->Unit (benchmark::kMillisecond);
     repaint. The audio is processed between the callbacks and not counted. */
 void BM_EditorMessageThreadTenSeconds (benchmark::State& state)
 {
-    LiveRig rig ((int)state.range (0));
+    LiveRig rig ((int) state.range (0));
     auto& region = rig.editor->getMeteringRegion();
     struct Consumer
     {
@@ -293,7 +294,8 @@ void BM_EditorMessageThreadTenSeconds (benchmark::State& state)
             }
         }
         state.counters["core_percent"] = total / (simulatedMs / 1000.0) * 100.0;
-        const auto biggest = std::max_element (consumers.begin(), consumers.end(), [] (auto& a, auto& b) { return a.seconds < b.seconds; });
+        const auto biggest =
+            std::max_element (consumers.begin(), consumers.end(), [] (auto& a, auto& b) { return a.seconds < b.seconds; });
         for (const auto& c : consumers)
             state.counters[std::string ("share_") + c.name] = total > 0.0 ? c.seconds / total * 100.0 : 0.0;
         state.SetLabel (std::string ("biggest: ") + biggest->name);

@@ -22,7 +22,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p), aaxDefaultPending (p.isFreshState()), processor (p),
       preferences (std::make_unique<k4748p::EditorPreferences>()),
       headerBar (
-          boreaTheme, [this] (PhosphorThemeType type) { selectTheme (type); }, [this] (float offset) { setBoreaIntensity (offset); }),
+          boreaTheme,
+          [this] (PhosphorThemeType type) { selectTheme (type); },
+          [this] (float offset) { setBoreaIntensity (offset); }),
       controlsRow (boreaTheme, p.getParameterState()), boreaUtilityRow (boreaTheme, p.getParameterState(), p.abSlots),
       driveDial (quorTheme, parameterOf (p, ids::drive)), flavorSelector (quorTheme, parameterOf (p, ids::flavor)),
       readoutPanel (quorTheme, parameterOf (p, ids::quorTrim), p.hasLfeLayout(), p.isWideLayout(), p.hasHeightLayout()),

@@ -19,6 +19,8 @@ void PluginEditor::selectTheme (PhosphorThemeType type)
 
 void PluginEditor::setBoreaIntensity (float value)
 {
+    if (std::isnan (value))
+        return; // the slider never sends one; the theme keeps its offset
     const float c = juce::jlimit (-1.0f, 1.0f, value);
     const float offset = boreaTheme.getIntensityOffset();
     if (std::isnan (offset) || c != offset)
@@ -33,14 +35,15 @@ void PluginEditor::setQuorIntensity (float value)
 {
     applyQuorIntensity (value);
     // The state carries it, presets and the preferences do not.
-    processor.setExtraValue ((double)value, ids::intensityKey, ids::extraElement);
+    processor.setExtraValue ((double) value, ids::intensityKey, ids::extraElement);
     processor.requestHostNotify();
 }
 
 void PluginEditor::setSkyTau (float seconds)
 {
     if (preferences != nullptr)
-        preferences->setSkyTau (juce::jlimit (k4748p::EditorPreferences::minSkyTau, k4748p::EditorPreferences::maxSkyTau, seconds));
+        preferences->setSkyTau (
+            juce::jlimit (k4748p::EditorPreferences::minSkyTau, k4748p::EditorPreferences::maxSkyTau, seconds));
     processor.setSkyTau (seconds);
 }
 

@@ -7,6 +7,6 @@
 void PluginEditor::pinHelp (const juce::String& text, int milliseconds)
 {
     tooltipStrip.setText (text);
-    helpPinnedUntil = editorclock::deadlineAfter ((std::uint32_t)juce::jmax (0, milliseconds));
+    helpPinnedUntil = editorclock::deadlineAfter ((std::uint32_t) juce::jmax (0, milliseconds));
     helpPinned = true;
 }

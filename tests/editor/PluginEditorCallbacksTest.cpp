@@ -29,7 +29,7 @@ void prepare (PluginProcessor& p, double rate = 48000.0, int block = 512)
 /** Loud noise through the processor, so that every meter holds a value. */
 void playLoud (PluginProcessor& p, double seconds, double amplitude = 0.9)
 {
-    auto noise = testsupport::makeNoise<float> (2, (int)(seconds * 48000.0), amplitude, 7);
+    auto noise = testsupport::makeNoise<float> (2, (int) (seconds * 48000.0), amplitude, 7);
     testsupport::renderInBlocks (p, noise, 512);
 }
 
@@ -70,7 +70,8 @@ TEST (EditorCallbacks, ThemeGreenIsSavedAndReachesTheLookAndFeelAndThePalette)
     PhosphorTheme green;
     green.setType (PhosphorThemeType::green);
     PhosphorLookAndFeel reference (green);
-    for (const int id : {(int)juce::Slider::thumbColourId, (int)juce::Label::textColourId, (int)juce::TextButton::textColourOnId})
+    for (const int id :
+         {(int) juce::Slider::thumbColourId, (int) juce::Label::textColourId, (int) juce::TextButton::textColourOnId})
         EXPECT_EQ (e.getLookAndFeel().findColour (id), reference.findColour (id)) << id;
     EXPECT_EQ (UiPalette::current(), UiPalette::fromTheme (green));
 
@@ -105,15 +106,15 @@ TEST (EditorCallbacks, SecondEngineIntensityTravelsWithTheStateNotThePreferences
         f.processor->takeHostNotify();
         e.getQuorTopStrip().onIntensityChanged (slider);
         EXPECT_NEAR (e.getQuorTheme().getIntensityOffset(), offset, 1.0e-6f);
-        EXPECT_DOUBLE_EQ (f.processor->getExtraValue (ids::intensityKey).getDoubleValue(), (double)slider);
+        EXPECT_DOUBLE_EQ (f.processor->getExtraValue (ids::intensityKey).getDoubleValue(), (double) slider);
         EXPECT_TRUE (f.processor->takeHostNotify());
 
         // A second processor restored from this state opens at the same INTENSITY.
         juce::MemoryBlock state;
         f.processor->getStateInformation (state);
         EditorFixture g;
-        g.processor->setStateInformation (state.getData(), (int)state.getSize());
-        EXPECT_DOUBLE_EQ (g.open().getQuorTopStrip().intensitySlider.getValue(), (double)slider);
+        g.processor->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_DOUBLE_EQ (g.open().getQuorTopStrip().intensitySlider.getValue(), (double) slider);
     }
     // No preference carries it.
     EditorFixture f;
@@ -210,7 +211,7 @@ TEST (EditorCallbacks, EachResetTargetResetsExactlyItsMeter)
                                                             {T::All, -1, 0.0f}};
     for (const auto& [target, index, after] : targets)
     {
-        SCOPED_TRACE ((int)target);
+        SCOPED_TRACE ((int) target);
         EditorFixture f;
         prepare (*f.processor);
         setPlain (*f.processor, ids::gain, 12.0f); // drives the stabiliser into reduction
@@ -231,7 +232,7 @@ TEST (EditorCallbacks, EachResetTargetResetsExactlyItsMeter)
         {
             SCOPED_TRACE (meters[i].first);
             const float now = meters[i].second (bank);
-            if ((int)i == index)
+            if ((int) i == index)
             {
                 if (meters[i].first != "true peak") // the fold-down's, measured only with the 5.1 reference
                 {
@@ -381,7 +382,7 @@ TEST (EditorCallbacks, StripRangeAndKeyLinkAreStoredInTheStateAndTellTheHost)
     p.getStateInformation (state);
     p.setExtraValue (-4, ids::grStripRangeKey, ids::extraElement);
     e.getMeteringRegion().grStrip.setMaxRange (-4);
-    p.setStateInformation (state.getData(), (int)state.getSize());
+    p.setStateInformation (state.getData(), (int) state.getSize());
     e.timerCallback (3);
     EXPECT_EQ (e.getMeteringRegion().grStrip.getMaxRange(), -12);
 }

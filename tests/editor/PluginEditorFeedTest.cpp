@@ -104,7 +104,7 @@ TEST (EditorFeed, TheReadoutRecordGoesOutOnEverySecondTick)
     std::vector<float> shown;
     for (int i = 0; i < 4; ++i)
     {
-        q.inputPeak = -1.0f - (float)i;
+        q.inputPeak = -1.0f - (float) i;
         e.feedMetersFrom (q);
         shown.push_back (panel.getValues().pkIn);
     }
@@ -151,7 +151,8 @@ TEST (EditorFeed, SecondEngineMatchShowsTheDifferenceOrTheDriftSinceThePress)
                                            {true, false, -10.0f, -100.0f, 0.0f, false, 0.0f},
                                            {false, true, -10.0f, -13.0f, 1.0f, false, 0.0f}})
     {
-        SCOPED_TRACE (juce::String ((int)c.running) + juce::String ((int)c.matchOn) + " " + juce::String (c.in) + " " + juce::String (c.out));
+        SCOPED_TRACE (juce::String ((int) c.running) + juce::String ((int) c.matchOn) + " " + juce::String (c.in) + " " +
+                      juce::String (c.out));
         EditorFixture f;
         auto& e = f.open();
         auto q = loudQuor();
@@ -235,9 +236,20 @@ TEST (EditorFeed, CorrelationStateNeedsClearMarginsToMove)
     auto& panel = e.getMeteringRegion().loudnessPanel;
     auto b = runningBorea();
     // Correlation fed, the state after: 0 normal, 1 low, 2 negative.
-    const std::vector<std::pair<float, int>> steps = {{0.2f, 0},   {0.09f, 1}, {0.12f, 1}, {0.149f, 1}, {0.15f, 0},
-                                                      {0.1f, 0},   {0.05f, 1}, {-0.11f, 2}, {-0.06f, 2}, {-0.05f, 1},
-                                                      {-0.2f, 2},  {0.5f, 1},  {0.5f, 0},   {-0.3f, 2}};
+    const std::vector<std::pair<float, int>> steps = {{0.2f, 0},
+                                                      {0.09f, 1},
+                                                      {0.12f, 1},
+                                                      {0.149f, 1},
+                                                      {0.15f, 0},
+                                                      {0.1f, 0},
+                                                      {0.05f, 1},
+                                                      {-0.11f, 2},
+                                                      {-0.06f, 2},
+                                                      {-0.05f, 1},
+                                                      {-0.2f, 2},
+                                                      {0.5f, 1},
+                                                      {0.5f, 0},
+                                                      {-0.3f, 2}};
     for (const auto& [c, state] : steps)
     {
         SCOPED_TRACE (c);
@@ -259,9 +271,17 @@ TEST (EditorFeed, TrimButtonShowsFromATenthOfADecibelAndHidesOnlyAtTwoHundredths
     auto& e = f.open();
     auto& panel = e.getMeteringRegion().loudnessPanel;
     auto b = runningBorea();
-    const std::vector<std::pair<float, bool>> steps = {{noValue, false},   {-0.05f, false}, {-0.1f, true},  {-0.05f, true},
-                                                       {-0.021f, true}, {-0.02f, false}, {-0.09f, false}, {-3.0f, true},
-                                                       {noValue, false},   {-0.5f, true},   {0.4f, false}};
+    const std::vector<std::pair<float, bool>> steps = {{noValue, false},
+                                                       {-0.05f, false},
+                                                       {-0.1f, true},
+                                                       {-0.05f, true},
+                                                       {-0.021f, true},
+                                                       {-0.02f, false},
+                                                       {-0.09f, false},
+                                                       {-3.0f, true},
+                                                       {noValue, false},
+                                                       {-0.5f, true},
+                                                       {0.4f, false}};
     for (const auto& [t, shown] : steps)
     {
         SCOPED_TRACE (t);
@@ -286,7 +306,7 @@ TEST (EditorFeed, FirstEngineMatchValueAndItsHighlight)
                                            {false, true, 5, noValue, true, true},
                                            {false, false, 5, noValue, false, false}})
     {
-        SCOPED_TRACE (juce::String ((int)c.running) + juce::String ((int)c.matchOn) + " " + juce::String (c.gated));
+        SCOPED_TRACE (juce::String ((int) c.running) + juce::String ((int) c.matchOn) + " " + juce::String (c.gated));
         EditorFixture f;
         auto& e = f.open();
         auto& panel = e.getMeteringRegion().loudnessPanel;
@@ -345,9 +365,8 @@ TEST (EditorFeed, FirstEngineMatchWithoutLoudnessIsSwitchedOff)
 
 TEST (EditorFeed, ASurroundLayoutReplacesStereoInTheHeaderAndThePanel)
 {
-    for (const auto& [layout, text] :
-         std::vector<std::pair<juce::AudioChannelSet, juce::String>>{{juce::AudioChannelSet::create5point1(), "5.1"},
-                                                                     {juce::AudioChannelSet::mono(), "MONO"}})
+    for (const auto& [layout, text] : std::vector<std::pair<juce::AudioChannelSet, juce::String>>{
+             {juce::AudioChannelSet::create5point1(), "5.1"}, {juce::AudioChannelSet::mono(), "MONO"}})
     {
         SCOPED_TRACE (text);
         editortest::SandboxHome home;

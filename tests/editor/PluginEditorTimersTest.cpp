@@ -121,9 +121,10 @@ TEST (EditorTimers, SecondEngineMatchWithoutLoudnessIsSwitchedOffOnceOnTheNextTi
 TEST (EditorTimers, HostNotifyGivesOneDisplayUpdateAndTheInfoDumpGestureOnlyUnderAudioUnit)
 {
     using W = juce::AudioProcessor::WrapperType;
-    for (const auto wrapper : {W::wrapperType_VST3, W::wrapperType_AudioUnit, W::wrapperType_AudioUnitv3, W::wrapperType_Undefined})
+    for (const auto wrapper :
+         {W::wrapperType_VST3, W::wrapperType_AudioUnit, W::wrapperType_AudioUnitv3, W::wrapperType_Undefined})
     {
-        SCOPED_TRACE ((int)wrapper);
+        SCOPED_TRACE ((int) wrapper);
         EditorFixture f (wrapper);
         auto& e = f.open();
         e.timerCallback (3); // anything the opening asked for
@@ -149,10 +150,7 @@ TEST (EditorTimers, ARestoredStateBringsItsPresetNameOrInit)
     {
         SCOPED_TRACE (name);
         EditorFixture source;
-        if (name.isNotEmpty())
-            source.processor->setCurrentPreset (juce::File(), name);
-        else
-            source.processor->clearCurrentPreset();
+        source.processor->setCurrentPreset (juce::File(), name);
         juce::MemoryBlock state;
         source.processor->getStateInformation (state);
 
@@ -161,7 +159,7 @@ TEST (EditorTimers, ARestoredStateBringsItsPresetNameOrInit)
         auto& e = f.open();
         e.timerCallback (3);
 
-        f.processor->setStateInformation (state.getData(), (int)state.getSize());
+        f.processor->setStateInformation (state.getData(), (int) state.getSize());
         e.timerCallback (3);
         EXPECT_EQ (e.getBankBar()->getShownName(), name.isEmpty() ? juce::String ("INIT") : name);
     }
@@ -258,7 +256,7 @@ TEST (EditorTimers, ALateStateWidthAcrossTheClockWrapResizesOnlyWithinTwoSeconds
 {
     for (const auto& [late, resized] : std::vector<std::pair<std::uint32_t, bool>>{{1500u, true}, {2500u, false}})
     {
-        SCOPED_TRACE ((int)late);
+        SCOPED_TRACE ((int) late);
         ManualClock clock (0xFFFFFFFFu - 200u);
         EditorFixture source;
         auto& se = source.open();
@@ -271,7 +269,7 @@ TEST (EditorTimers, ALateStateWidthAcrossTheClockWrapResizesOnlyWithinTwoSeconds
         auto& e = f.open();
         ASSERT_EQ (e.getWidth(), 1442);
         clock.advance (late); // past the wrap either way
-        f.processor->setStateInformation (state.getData(), (int)state.getSize());
+        f.processor->setStateInformation (state.getData(), (int) state.getSize());
         e.timerCallback (3);
         EXPECT_EQ (e.getWidth(), resized ? 1000 : 1442);
     }
@@ -327,7 +325,7 @@ TEST (EditorTimers, TheRealMessageLoopRunsTheTimersAndTheHelpLineFade)
 
     EXPECT_FALSE (e.isBoreaLit()); // timer 2
     EXPECT_TRUE (e.isQuorLit());
-    EXPECT_EQ (counter.nonParameter, 1); // timer 3
+    EXPECT_EQ (counter.nonParameter, 1);                 // timer 3
     EXPECT_GT (e.getDriveDial().getPeakLevel(), -60.0f); // timer 5
     EXPECT_FLOAT_EQ (e.getReadoutPanel().getValues().pkIn, p.getReadouts().inputPeak);
     EXPECT_EQ (e.getTooltipStrip().getShownText(), "second"); // the fade ran

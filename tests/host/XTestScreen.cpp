@@ -35,8 +35,8 @@ struct Api
         auto query = reinterpret_cast<QueryExtension> (dlsym (xtst, "XTestQueryExtension"));
         fakeMotion = reinterpret_cast<FakeMotion> (dlsym (xtst, "XTestFakeMotionEvent"));
         fakeButton = reinterpret_cast<FakeButton> (dlsym (xtst, "XTestFakeButtonEvent"));
-        if (open == nullptr || flush == nullptr || getImage == nullptr || query == nullptr || fakeMotion == nullptr
-            || fakeButton == nullptr)
+        if (open == nullptr || flush == nullptr || getImage == nullptr || query == nullptr || fakeMotion == nullptr ||
+            fakeButton == nullptr)
             return;
         display = open (nullptr);
         int a = 0, b = 0, c = 0, d = 0;
