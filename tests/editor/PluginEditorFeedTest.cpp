@@ -229,6 +229,42 @@ TEST (EditorFeed, LoudnessPanelTakesTheValuesGatedOnTheEngineRunning)
     EXPECT_FALSE (panel.isTpMaxClear());
 }
 
+TEST (EditorFeed, GroupReadingsAndTheFoldDownPeakAreWrittenOnlyWhileTheyApply)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    auto& panel = e.getMeteringRegion().loudnessPanel;
+    auto b = runningBorea();
+    b.groupShown = true;
+    b.groupSecond = true;
+    b.groupIntegrated = -15.0f;
+    b.groupTruePeakMax = -0.7f;
+    b.groupRange = 4.0f;
+    b.reference51Allowed = true;
+    b.reference51 = true;
+    b.foldDownTruePeak = -2.5f;
+    e.feedLoudnessPanelFrom (panel, b);
+    EXPECT_TRUE (panel.groupShown);
+    EXPECT_TRUE (panel.groupDimmed);
+    EXPECT_FLOAT_EQ (panel.groupLufsI, -15.0f);
+    EXPECT_FLOAT_EQ (panel.groupTpMax, -0.7f);
+    EXPECT_FLOAT_EQ (panel.groupLra, 4.0f);
+    EXPECT_TRUE (panel.isReferenceAvailable());
+    EXPECT_TRUE (panel.isReference51());
+    EXPECT_FLOAT_EQ (panel.tpOut, -2.5f);
+
+    // Without a group or the 5.1 reference, the last shown values stay as they were.
+    b.groupShown = false;
+    b.groupIntegrated = -30.0f;
+    b.reference51 = false;
+    b.foldDownTruePeak = -9.0f;
+    e.feedLoudnessPanelFrom (panel, b);
+    EXPECT_FALSE (panel.groupShown);
+    EXPECT_FLOAT_EQ (panel.groupLufsI, -15.0f);
+    EXPECT_FALSE (panel.isReference51());
+    EXPECT_FLOAT_EQ (panel.tpOut, -2.5f);
+}
+
 TEST (EditorFeed, CorrelationStateNeedsClearMarginsToMove)
 {
     EditorFixture f;

@@ -159,9 +159,12 @@ TEST (EditorTimers, ARestoredStateBringsItsPresetNameOrInit)
         auto& e = f.open();
         e.timerCallback (3);
 
+        auto& savePanel = e.getBankBrowser()->getSavePanel();
+        savePanel.setVisible (true); // a save in progress when the state is replaced
         f.processor->setStateInformation (state.getData(), (int) state.getSize());
         e.timerCallback (3);
         EXPECT_EQ (e.getBankBar()->getShownName(), name.isEmpty() ? juce::String ("INIT") : name);
+        EXPECT_FALSE (savePanel.isVisible());
     }
 }
 
