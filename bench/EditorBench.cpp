@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
+#include <typeinfo>
 
 namespace
 {
@@ -210,6 +212,34 @@ struct LiveRig
         recorder->dirty.clear();
         recorder->whole = false;
     }
+
+    /** The same frame painted once per child of the editor that holds the asked areas, each timed. */
+    void paintDirtyByOwner (std::map<std::string, double>& seconds)
+    {
+        std::map<juce::Component*, juce::RectangleList<int>> owned;
+        for (const auto& r : recorder->dirty)
+        {
+            juce::Component* owner = editor.get();
+            for (auto* child : editor->getChildren())
+                if (child->isVisible() && editor->getLocalArea (child, child->getLocalBounds()).contains (r.getCentre()))
+                    owner = child;
+            owned[owner].add (r);
+        }
+        for (const auto& [owner, areas] : owned)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            juce::Graphics g (image);
+            g.reduceClipRegion (areas);
+            editor->paintEntireComponent (g, false);
+            const auto name = owner == editor.get() ? juce::String ("editor")
+                              : owner->getName().isNotEmpty()
+                                  ? owner->getName()
+                                  : juce::String (typeid (*owner).name()).trimCharactersAtStart ("0123456789");
+            seconds[name.toStdString()] += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+        recorder->dirty.clear();
+        recorder->whole = false;
+    }
 };
 
 /** One 16 ms meter tick as the editor runs it: the second page's feed every tick, the first page's
@@ -243,6 +273,38 @@ void BM_EditorMeterTickFed (benchmark::State& state)
     state.counters["dirty_px"] = benchmark::Counter (dirtyPixels, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK (BM_EditorMeterTickFed)->Unit (benchmark::kMillisecond);
+
+/** Where the painting of the fed ticks goes: each child's share of the paint time over 300 ticks. */
+void BM_EditorTickPaintByWidget (benchmark::State& state)
+{
+    LiveRig rig (1442);
+    auto& region = rig.editor->getMeteringRegion();
+    for (auto _ : state)
+    {
+        std::map<std::string, double> seconds;
+        for (int tick = 1; tick <= 300; ++tick)
+        {
+            state.PauseTiming();
+            rig.play (0.016);
+            state.ResumeTiming();
+            rig.editor->timerCallback (5);
+            if (tick % 2 == 0)
+            {
+                region.inputMeter.timerCallback();
+                region.grStrip.timerCallback();
+            }
+            if (tick % 3 == 0)
+                region.loudnessPanel.timerCallback();
+            rig.paintDirtyByOwner (seconds);
+        }
+        double total = 0.0;
+        for (const auto& [name, t] : seconds)
+            total += t;
+        for (const auto& [name, t] : seconds)
+            state.counters[name] = total > 0.0 ? t / total * 100.0 : 0.0;
+    }
+}
+BENCHMARK (BM_EditorTickPaintByWidget)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 /** Ten seconds of the editor's message thread with loud audio playing: every timer of the editor
     and its widgets at its own period, and a frame painted every 16 ms from what they asked to
