@@ -403,8 +403,25 @@ TEST (EditorCallbacks, InputAndGainReductionPullsShowNothingWhileTheEngineIsOut)
     EXPECT_LE (sample.fast, sample.sustained);
     EXPECT_FLOAT_EQ (p.takeGainReductionPeak(), 0.0f); // the pull took the held peak
 
+    auto& input = e.getMeteringRegion().inputMeter;
+    input.onUpdate (input);
+    EXPECT_FLOAT_EQ (input.getLevelLeft(), p.getInputLevelLeft());
+    EXPECT_FLOAT_EQ (input.getLevelRight(), p.getInputLevelRight());
+    EXPECT_GT (input.getLevelLeft(), -30.0f);
+    EXPECT_FLOAT_EQ (input.getHoldLeft(), p.getMeterBank().getInputPeakDbL());
+    EXPECT_GT (input.getHoldRight(), -10.0f);
+
+    // A click on one bar's hold resets that hold alone.
+    input.onPeakReset (true);
+    EXPECT_FLOAT_EQ (p.getMeterBank().getInputPeakDbR(), -140.0f);
+    EXPECT_GT (p.getMeterBank().getInputPeakDbL(), -10.0f);
+
     setPlain (p, ids::k47In, 0.0f);
     const auto out = e.pullGainReduction();
     EXPECT_FLOAT_EQ (out.sustained, 0.0f);
     EXPECT_FLOAT_EQ (out.fast, 0.0f);
+    input.onUpdate (input);
+    EXPECT_FLOAT_EQ (input.getLevelLeft(), -140.0f);
+    EXPECT_FLOAT_EQ (input.getLevelRight(), -140.0f);
+    EXPECT_GT (input.getHoldLeft(), -10.0f); // the holds stay whatever the engine does
 }
