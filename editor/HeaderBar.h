@@ -30,6 +30,7 @@ public:
     /** Repaints the KEY LINK button only on a change, or on every call while it breathes. */
     void setKeyLinkState (bool on, int count, bool mismatch, bool pooling);
     void setChannelText (const juce::String& text);
+    const juce::String& getChannelText() const noexcept { return channelText; }
     /** Moves the brightness slider without calling onIntensityChanged. */
     void setIntensity (float value);
 

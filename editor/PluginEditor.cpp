@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "editor/EditorClock.h"
 #include "editor/HelpTexts.h"
 #include "editor/ModKeysRows.h"
 #include "editor/PaletteRegistry.h"
@@ -22,20 +23,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       preferences (std::make_unique<k4748p::EditorPreferences>()),
       headerBar (
           boreaTheme,
-          [this] (PhosphorThemeType type)
-          {
-              boreaTheme.setType (type);
-              if (preferences != nullptr)
-                  preferences->setGreenTheme (type == PhosphorThemeType::green ? 1 : 0);
-              refreshTheme();
-          },
-          [this] (float offset)
-          {
-              boreaTheme.setIntensityOffset (offset);
-              if (preferences != nullptr)
-                  preferences->setIntensityOffset (offset);
-              refreshTheme();
-          }),
+          [this] (PhosphorThemeType type) { selectTheme (type); },
+          [this] (float offset) { setBoreaIntensity (offset); }),
       controlsRow (boreaTheme, p.getParameterState()), boreaUtilityRow (boreaTheme, p.getParameterState(), p.abSlots),
       driveDial (quorTheme, parameterOf (p, ids::drive)), flavorSelector (quorTheme, parameterOf (p, ids::flavor)),
       readoutPanel (quorTheme, parameterOf (p, ids::quorTrim), p.hasLfeLayout(), p.isWideLayout(), p.hasHeightLayout()),
@@ -96,12 +85,10 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     startTimer (0, 100);
     boreaLit = processor.isBoreaEngaged();
     quorLit = processor.isQuorEngaged();
+    startTimer (2, 50);
+    startTimer (5, 16);
     if (const auto message = processor.takeStartupMessage(); message.isNotEmpty())
-    {
-        tooltipStrip.setText (message);
-        helpPinned = true;
-        helpPinnedUntil = juce::Time::getMillisecondCounter() + 8000;
-    }
+        pinHelp (message, 8000);
 
     dropButtonFocus (*this);
     seenStateLoads = processor.getStateLoadCount();
@@ -110,12 +97,15 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     if (referenceValues.empty())
         for (const auto& [id, value] : processor.abSlots.valuesOf (processor.abSlots.getCurrent()))
             referenceValues[id] = value;
+    if (referenceValues.empty())
+        captureReferenceValues();
+    updateModifiedMark();
 
     startTimer (3, 100);
     restoreBounds = {0, 0, getWidth(), getHeight()};
     restoreCountdown = 2;
     reportedWidth = previousWidth = getWidth();
-    openedAt = juce::Time::getMillisecondCounter();
+    openedAt = editorclock::now();
     startTimer (4, 500);
 }
 
@@ -127,8 +117,11 @@ PluginEditor::~PluginEditor()
         processor.abSlots.storeCurrent (bankBar->getShownName());
     inlineMenu.close();
     versionWindow.removeComponentListener (this);
-    for (int id : {0, 3, 4})
+    for (int id : {0, 3, 4, 5})
         stopTimer (id);
+    // A linked drag cut short by the window closing: the TRIM knob ends its gesture as it goes.
+    if (linkedDragRunning)
+        processor.getEngine().getSmootherBank().setPairArmed (false);
     setLookAndFeel (nullptr);
     bankBar.reset();
     bankBrowser.reset();
@@ -156,6 +149,9 @@ void PluginEditor::buildQuorPage()
     readoutPanel.onHoverHelp = help;
     quorUtilityRow.onHoverHelp = help;
     readoutPanel.onReset = [this] { processor.requestReadoutReset(); };
+    driveDial.onLinkedDragStart = [this] { beginLinkedDrag(); };
+    driveDial.onLinkedDrag = [this] (float deltaDb) { moveLinkedDrag (deltaDb); };
+    driveDial.onLinkedDragEnd = [this] { endLinkedDrag(); };
     if (! juce::approximatelyEqual (driveDial.xOffset, 72.0f))
     {
         driveDial.xOffset = 72.0f;
@@ -181,11 +177,7 @@ void PluginEditor::buildQuorPage()
     addAndMakeVisible (quorUtilityRow.matchButton);
     headerBar.menuShown = false;
     headerBar.repaint();
-    quorTopStrip.onIntensityChanged = [this] (float v)
-    {
-        applyQuorIntensity (v);
-        processor.setExtraValue (v, ids::intensityKey, ids::extraElement);
-    };
+    quorTopStrip.onIntensityChanged = [this] (float v) { setQuorIntensity (v); };
 
     const auto stored = processor.readExtra (ids::extraElement, ids::intensityKey).toString().trim();
     const double value = stored.getDoubleValue();
@@ -232,6 +224,7 @@ void PluginEditor::readPreferences()
     boreaTheme.setIntensityOffset (offset);
     headerBar.setIntensity (offset);
     boreaUtilityRow.setSkyTau (preferences->getSkyTau());
+    processor.setSkyTau (preferences->getSkyTau());
     refreshTheme();
 }
 
@@ -264,25 +257,14 @@ void PluginEditor::buildBank()
 
     bankBar->onNameClicked = [this] { bankBrowser->setOpen (! bankBrowser->isVisible()); };
     bankBar->onStep = [this] (int delta) { bankBrowser->stepInFolder (delta); };
-    bankBrowser->onPresetLoaded = [this] (const juce::String& loaded)
-    {
-        bankBar->setPresetName (loaded);
-        bankBrowser->setLoadedPresetName (loaded);
-        bankBar->modified = false;
-        bankBar->repaint();
-        boreaUtilityRow.refreshSlotButtons();
-    };
+    bankBar->onWentBack = [this] { onWentBack(); };
+    bankBrowser->onPresetLoaded = [this] (const juce::String& loaded) { onPresetLoaded (loaded); };
     bankBrowser->onPresetNameChanged = [this] (const juce::String& renamed)
     {
         bankBar->setPresetName (renamed);
         bankBrowser->setLoadedPresetName (renamed);
     };
-    auto message = [this] (const juce::String& text)
-    {
-        tooltipStrip.setText (text);
-        helpPinned = true;
-        helpPinnedUntil = juce::Time::getMillisecondCounter() + 4000;
-    };
+    auto message = [this] (const juce::String& text) { pinHelp (text, 4000); };
     bankBar->showMessage = message;
     bankBrowser->showMessage = message;
     bankBrowser->fitsHelpLine = [this] (const juce::String& text) { return tooltipStrip.fits (text); };
@@ -297,28 +279,35 @@ void PluginEditor::wireBoreaHooks()
     meteringRegion.setHoverHelp (help);
     controlsRow.setHoverHandler (help);
     boreaUtilityRow.onHoverHelp = help;
-    controlsRow.addLabelsToTabRing (tabChain);
-    tabChain.add (meteringRegion.loudnessPanel.trimLabel);
+    for (auto* knob : controlsRow.knobs)
+        addToTabChain (&knob->label);
+    addToTabChain (&meteringRegion.loudnessPanel.trimLabel);
 
-    boreaUtilityRow.onSkyTauChanged = [this] (float tau)
-    {
-        if (preferences != nullptr)
-            preferences->setSkyTau (juce::jlimit (0.3f, 3.0f, tau));
-    };
+    boreaUtilityRow.onSkyTauChanged = [this] (float tau) { setSkyTau (tau); };
     headerBar.onMenuClicked = [this] { showHelpMenu(); };
-    boreaUtilityRow.onSlotSwitch = quorUtilityRow.onSlotSwitch = [this] (int slot) { switchSlot (slot); };
-    boreaUtilityRow.onCopy = quorUtilityRow.onCopy = [this] { copySlot(); };
+    headerBar.onKeyLinkClicked = [this] { toggleKeyLink(); };
+    boreaUtilityRow.onSlotSwitch = quorUtilityRow.onSlotSwitch = [this] (int slot) { switchAbSlot (slot); };
+    boreaUtilityRow.onCopy = quorUtilityRow.onCopy = [this] { copyAbSlot(); };
     boreaUtilityRow.refreshSlotButtons();
 }
 
 void PluginEditor::wireMeterHooks()
 {
+    meteringRegion.inputMeter.onUpdate = [this] (InputMeter& meter) { pullInputLevels (meter); };
+    meteringRegion.inputMeter.onPeakReset = [this] (bool right)
+    {
+        auto& bank = processor.getMeterBank();
+        if (right)
+            bank.resetInputPeakR();
+        else
+            bank.resetInputPeakL();
+    };
     auto& strip = meteringRegion.grStrip;
+    strip.getSample = [this] { return pullGainReduction(); };
     const auto rangeText = processor.readExtra (ids::extraElement, ids::grStripRangeKey).toString().trim();
     if (const int range = rangeText.getIntValue(); range < 0 && rangeText.containsOnly ("-0123456789"))
         strip.setMaxRange (range);
-    strip.onMaxRangeChanged = [this] (int dB)
-    { processor.setExtraValue (juce::String (dB), ids::grStripRangeKey, ids::extraElement); };
+    strip.onMaxRangeChanged = [this] (int dB) { storeGrRange (dB); };
 
     auto& panel = meteringRegion.loudnessPanel;
     if (auto* trim = processor.getParameterState().getParameter (ids::trim))
@@ -326,8 +315,14 @@ void PluginEditor::wireMeterHooks()
         trimAttachment = std::make_unique<juce::SliderParameterAttachment> (*trim, panel.trimSlider);
         panel.trimSlider.setValue (panel.trimSlider.getValue(), juce::dontSendNotification);
     }
-    panel.onMeterReferenceChanged = [this] (bool want51) { processor.setMeterReference51 (want51); };
-    panel.onReset = [this] (LoudnessPanel::ResetTarget) { processor.requestMeterReset(); };
+    panel.onUpdate = [this] (LoudnessPanel& p) { feedLoudnessPanel (p); };
+    panel.onMeterReferenceChanged = [this] (bool want51)
+    {
+        processor.setMeterReference51 (want51);
+        processor.requestHostNotify();
+    };
+    panel.onReset = [this] (LoudnessPanel::ResetTarget target) { resetMeter (target); };
+    panel.onMatchToTrim = [this] { applyMatchToTrim(); };
 }
 
 void PluginEditor::applyMeterReference()
@@ -413,68 +408,11 @@ void PluginEditor::showHelpMenu()
     resized();
 }
 
-void PluginEditor::switchSlot (int slot)
-{
-    processor.abSlots.switchTo (slot);
-    boreaUtilityRow.refreshSlotButtons();
-    quorUtilityRow.refreshSlotButtons();
-}
-
-void PluginEditor::copySlot()
-{
-    processor.abSlots.copyCurrentToOther();
-    boreaUtilityRow.refreshSlotButtons();
-    quorUtilityRow.refreshSlotButtons();
-}
-
 void PluginEditor::mouseDown (const juce::MouseEvent&)
 {
     if (versionWindow.openFlag != 0)
     {
         versionWindow.openFlag = 0;
         versionWindow.setVisible (false);
-    }
-}
-
-void PluginEditor::timerCallback (int timerId)
-{
-    if (timerId == 0)
-    {
-        if (versionWindow.openFlag == 0 && ! versionWindow.isVisible() && ! modKeysCard.isVisible() && ! hiddenForOverlay.empty())
-        {
-            restoreChildrenAfterOverlay();
-            repaint();
-        }
-        if (helpPinned && juce::Time::getMillisecondCounter() >= helpPinnedUntil)
-            helpPinned = false;
-        const bool b = processor.isBoreaEngaged(), q = processor.isQuorEngaged();
-        if (b != boreaLit || q != quorLit)
-        {
-            boreaLit = b;
-            quorLit = q;
-            repaint();
-        }
-    }
-    else if (timerId == 3)
-    {
-        if (const int loads = processor.getStateLoadCount(); loads != seenStateLoads)
-        {
-            seenStateLoads = loads;
-            restoreStoredWidth();
-            storeWindowWidth();
-        }
-    }
-    else if (timerId == 4)
-    {
-        if (auto* display = findDisplay(); display != nullptr && display->userArea.toNearestInt() != lastUserArea)
-            updateSizeLimits();
-        settleHostSize();
-        watchHostSize();
-        if (getWidth() == previousWidth && getWidth() != reportedWidth)
-        {
-            reportedWidth = getWidth();
-            processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
-        }
-        previousWidth = getWidth();
     }
 }

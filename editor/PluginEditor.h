@@ -5,6 +5,7 @@
 #include "editor/HeaderBar.h"
 #include "editor/InlineMenu.h"
 #include "editor/K4748FontLookAndFeel.h"
+#include "editor/MeterReadings.h"
 #include "editor/ModKeysCard.h"
 #include "editor/PhosphorLookAndFeel.h"
 #include "editor/PhosphorTextButton.h"
@@ -117,6 +118,50 @@ public:
 
     /** Opens the help menu at the second engine's Menu button. */
     void showHelpMenu();
+    /** Shows the text whatever the help-line flag says and holds it for that long. */
+    void pinHelp (const juce::String& text, int milliseconds);
+
+    //==============================================================================
+    // Timers and meter feed (PluginEditorTimers.cpp, PluginEditorFeed.cpp).
+    void feedMeters();
+    void feedLoudnessPanel (LoudnessPanel& panel);
+    /** The feeds' bodies over values already read, so that a test can hand in its own. */
+    void feedMetersFrom (const meterfeed::QuorReadings& readings);
+    void feedLoudnessPanelFrom (LoudnessPanel& panel, const meterfeed::BoreaReadings& readings);
+    void updateModifiedMark();
+    void captureReferenceValues();
+    void refreshGrRange();
+
+    //==============================================================================
+    // Callbacks (PluginEditorCallbacks.cpp, PluginEditorAB.cpp).
+    void switchAbSlot (int slot);
+    void copyAbSlot();
+    void onPresetLoaded (const juce::String& name);
+    void onWentBack();
+    void applyMatchToTrim();
+    /** The body of "→ TRIM" for a given match difference in dB. */
+    void applyDifferenceToTrim (float difference);
+    void addToTabChain (EditableValueLabel* label);
+
+    void selectTheme (PhosphorThemeType type);
+    void setBoreaIntensity (float value);
+    void setQuorIntensity (float value);
+    void setSkyTau (float seconds);
+    void toggleKeyLink();
+    void pullInputLevels (InputMeter& meter);
+    GRStrip::GRSample pullGainReduction();
+    void storeGrRange (int dB);
+    void resetMeter (LoudnessPanel::ResetTarget target);
+    void beginLinkedDrag();
+    void moveLinkedDrag (float deltaDb);
+    void endLinkedDrag();
+
+    const std::map<juce::String, float>& getReferenceValues() const noexcept { return referenceValues; }
+    bool isHelpPinned() const noexcept { return helpPinned; }
+    juce::uint32 getHelpPinnedUntil() const noexcept { return helpPinnedUntil; }
+    bool isBoreaLit() const noexcept { return boreaLit; }
+    bool isQuorLit() const noexcept { return quorLit; }
+    bool isTrimSuggestionShown() const noexcept { return trimSuggestionShown; }
 
 private:
     void buildHeaderAndBoreaPage();
@@ -135,8 +180,16 @@ private:
     void layoutEngineButtons();
     void layoutHeaderRow (float s);
 
-    void switchSlot (int slot);
-    void copySlot();
+    void wireQuorCallbacks();
+    void wireBankCallbacks();
+    void stateWasReplaced();
+    void expireHelpPin();
+    void watchWindowSize();
+    void guardQuorMatch();
+    void notifyHostIfAsked();
+    void feedKeyLink (const meterfeed::BoreaReadings& readings);
+    void feedKnobMarks (const meterfeed::BoreaReadings& readings);
+    void rememberShowingSlot();
 
     juce::Rectangle<int> parentAreaInEditor() const;
 
@@ -189,6 +242,10 @@ private:
     int reportedWidth = 0, previousWidth = 0;
     juce::uint32 openedAt = 0;
     bool boreaLit = true, quorLit = true;
+    int feedTick = 0;
+    bool quorMatchWasOn = false, boreaMatchWasOn = false, trimSuggestionShown = false;
+    float linkedDragStartTrim = 0.0f;
+    bool linkedDragRunning = false;
     ModKeysCard modKeysCard;
     juce::Image overlayBackdrop;
     int designHeight = 555;

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "editor/EditorClock.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
 #include "store/BankRoot.h"
@@ -129,7 +130,7 @@ void PluginEditor::restoreStoredWidth()
     const int w = processor.getStoredEditorWidth();
     if (w <= 0 || restoreBounds.getWidth() <= 0 || restoreBounds.getHeight() <= 0)
         return;
-    if (juce::Time::getMillisecondCounter() - openedAt > 2000)
+    if (editorclock::difference (editorclock::now(), openedAt) > 2000)
         return;
     if (! matchesRestoreSize (restoreBounds, getWidth(), getHeight()))
         return;

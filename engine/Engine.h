@@ -75,6 +75,9 @@ public:
     const k4748dsp::LoudnessMeter& getMeterBank() const noexcept { return meterBank; }
     k4748dsp::ReadoutMeter& getReadoutMeter() noexcept { return readoutMeter; }
     k4748dsp::ParamSmootherBank& getSmootherBank() noexcept { return smootherBank; }
+    /** Any thread: the loudness follower takes it at its next step. */
+    void setSkyTau (float seconds) noexcept { loudnessFollower.setTau (seconds); }
+    const k4748dsp::LoudnessFollower& getLoudnessFollower() const noexcept { return loudnessFollower; }
     const k4748dsp::ChannelRoleMap& getRoleMap() const noexcept { return roleMap; }
     double getSampleRate() const noexcept { return currentSampleRate; }
 

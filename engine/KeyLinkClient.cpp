@@ -57,6 +57,20 @@ void KeyLinkClient::leaveOnHostBypass() noexcept
 }
 
 //==============================================================================
+int KeyLinkClient::countLinkedSlots() const noexcept
+{
+    if (linkSlot < 0 || linkBus == nullptr)
+        return 0;
+    int count = 0;
+    for (int i = 0; i < k4748dsp::InstanceLinkBus::numSlots; ++i)
+    {
+        const auto& s = linkBus->slot (i);
+        if (s.claimed.load (relaxed) != 0 && s.linkOn.load (relaxed) != 0)
+            ++count;
+    }
+    return count;
+}
+
 int KeyLinkClient::defaultLookaheadBlocks() const noexcept
 {
     // Two host blocks of look-ahead, so that every member has published the block we pool.

@@ -87,6 +87,8 @@ public:
     void claimSlot() noexcept;
     void releaseSlot() noexcept;
     int getSlot() const noexcept { return linkSlot; }
+    /** Claimed bus slots with link on, this one's among them; 0 without a slot. */
+    int countLinkedSlots() const noexcept;
     bool isLinkOn() const noexcept { return linkOn.load (std::memory_order_relaxed); }
     void storeLinkOn (bool on) noexcept { linkOn.store (on, std::memory_order_relaxed); }
     /** The switch as the user sets it: on again, it adopts the group's look-ahead. */

@@ -172,6 +172,14 @@ public:
     };
     Readouts getReadouts() const noexcept;
 
+    /** Engine K47's sky tau in seconds, clamped to 0.3 .. 3; the audio thread takes it at its next step. */
+    void setSkyTau (float seconds) noexcept { engine.setSkyTau (seconds); }
+
+    /** Asks the editor's timer to tell the host that state no parameter carries has changed. */
+    void requestHostNotify() noexcept { hostNotifyPending.store (true, std::memory_order_relaxed); }
+    /** True once per request. */
+    bool takeHostNotify() noexcept { return hostNotifyPending.exchange (false, std::memory_order_relaxed); }
+
     /** Requests that the editor's meter reset reaches the audio thread at its next block. */
     void requestMeterReset() noexcept { engine.getPublished().meterResetRequested.store (true); }
     void requestMeterBankReset() noexcept { engine.getPublished().meterBankResetRequested.store (true); }
@@ -275,6 +283,8 @@ public:
     void setLinkState (bool on);
     bool isLinkOn() const noexcept { return link().isLinkOn(); }
     int getLinkSlot() const noexcept { return link().getSlot(); }
+    /** Bus slots claimed with link on, this instance's among them; 0 while it holds no slot. */
+    int getLinkedSlotCount() const noexcept { return link().countLinkedSlots(); }
     int getLinkedPartners() const noexcept { return load (meters().linkedPartners); }
     bool isLinkShown() const noexcept { return load (meters().linkShown); }
     bool isLinkPooled() const noexcept { return load (meters().linkPooled); }
@@ -357,6 +367,7 @@ private:
 
     juce::AudioBuffer<double> floatScratch;
     std::atomic<float> grParameterValue{-1.0f};
+    std::atomic<bool> hostNotifyPending{false};
     juce::RangedAudioParameter* grParameter = nullptr;
     int grPublishCount = 0;
     int grPublishInterval = 2400;

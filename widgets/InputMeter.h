@@ -23,6 +23,10 @@ public:
 
     void setLevels (float left, float right) noexcept;
     void setHolds (float left, float right) noexcept;
+    float getLevelLeft() const noexcept { return levelLeft; }
+    float getLevelRight() const noexcept { return levelRight; }
+    float getHoldLeft() const noexcept { return holdLeft; }
+    float getHoldRight() const noexcept { return holdRight; }
 
     /** The hold text: "−140.0" at or below -139.95, a U+2212 minus below 0, else one decimal. */
     static juce::String holdText (float hold);

@@ -93,6 +93,11 @@ void LoudnessPanel::startDriftSwell()
     driftSwellUntil = widgetrules::nowMillis() + driftSwellMs;
 }
 
+bool LoudnessPanel::isDriftSwelling() const noexcept
+{
+    return widgetrules::deadlineRunning (driftSwellUntil);
+}
+
 void LoudnessPanel::setMatchButtonVisible (bool visible)
 {
     if (visible == matchButtonVisible)

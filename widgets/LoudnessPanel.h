@@ -109,6 +109,19 @@ public:
     float designHeight() const noexcept;
 
     int getCorrelationState() const noexcept { return correlationState; }
+    // What the rows show, for the editor's feed tests.
+    float getLufsI() const noexcept { return lufsI; }
+    float getLufsS() const noexcept { return lufsS; }
+    float getLufsM() const noexcept { return lufsM; }
+    float getPeakOut() const noexcept { return peakOut; }
+    float getTpMax() const noexcept { return tpMax; }
+    float getPlr() const noexcept { return plr; }
+    float getGrSlow() const noexcept { return grSlow; }
+    float getGrFast() const noexcept { return grFast; }
+    float getGrMax() const noexcept { return grMax; }
+    float getMatchValue() const noexcept { return matchValue; }
+    bool isMatchHeld() const noexcept { return matchHeld; }
+    bool isDriftSwelling() const noexcept;
     bool isStereo() const noexcept { return stereo; }
     bool hasLfeRow() const noexcept { return hasLfe; }
     bool isReferenceAvailable() const noexcept { return referenceAvailable; }

@@ -104,6 +104,7 @@ public:
     void resetOutputPeak() noexcept;
     void resetLfePeak() noexcept;
     void resetPeakAfterTrim() noexcept;
+    void resetGainReductionMax() noexcept { grMax.store (0.0f, std::memory_order_relaxed); }
     void resetInputPeaks() noexcept;
     void resetInputPeakL() noexcept;
     void resetInputPeakR() noexcept;

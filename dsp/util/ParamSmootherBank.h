@@ -93,7 +93,8 @@ public:
     void requestJump() noexcept { jumpRequest.exchange (1); }
 
     /** Set while a linked Drive/K48 Trim drag runs. */
-    void setPairArmed (bool armed) noexcept { pairArmed.store (armed ? 1 : 0, std::memory_order_relaxed); }
+    void setPairArmed (bool armed) noexcept { pairArmed.exchange (armed ? 1 : 0); }
+    bool isPairArmed() const noexcept { return pairArmed.load (std::memory_order_relaxed) != 0; }
 
     const Slot& getSlot (int slot) const noexcept { return slots[(size_t) slot]; }
     int getJumpRampLength() const noexcept { return jumpRampLength; }

@@ -168,6 +168,13 @@ bool ABSlots::slotsMatch() const
     return filled[0] && filled[1] && slots[0].values == slots[1].values;
 }
 
+void ABSlots::rememberCurrent (const juce::String& name, const ValueMap& baseline)
+{
+    const juce::ScopedLock sl (session.getLock());
+    names[(size_t) getCurrent()] = name;
+    baselines[(size_t) getCurrent()] = baseline;
+}
+
 void ABSlots::setCurrentBaseline (const ValueMap& baseline)
 {
     const juce::ScopedLock sl (session.getLock());

@@ -59,6 +59,9 @@ public:
     const juce::String& getName (int slot) const noexcept { return names[(size_t) clampSlot (slot)]; }
     const LoadedPresetRef& getPresetRef (int slot) const noexcept { return presets[(size_t) clampSlot (slot)]; }
 
+    /** The current slot's shown name and baseline, as the editor leaves it. */
+    void rememberCurrent (const juce::String& name, const ValueMap& baseline);
+
     /** The current slot's baseline, as a restore gives it. */
     void setCurrentBaseline (const ValueMap& baseline);
     void setBothBaselines (const ValueMap& baseline);
