@@ -97,11 +97,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     boreaLit = processor.isBoreaEngaged();
     quorLit = processor.isQuorEngaged();
     if (const auto message = processor.takeStartupMessage(); message.isNotEmpty())
-    {
-        tooltipStrip.setText (message);
-        helpPinned = true;
-        helpPinnedUntil = juce::Time::getMillisecondCounter() + 8000;
-    }
+        pinHelp (message, startupMessageMs);
 
     dropButtonFocus (*this);
     seenStateLoads = processor.getStateLoadCount();
@@ -124,7 +120,10 @@ PluginEditor::~PluginEditor()
     unregisterPaletteSource (this);
     prunePaletteRegistry();
     if (bankBar != nullptr)
+    {
         processor.abSlots.storeCurrent (bankBar->getShownName());
+        bankBar->removeMouseListener (&barHoverHelp);
+    }
     inlineMenu.close();
     versionWindow.removeComponentListener (this);
     for (int id : {0, 3, 4})
@@ -251,6 +250,7 @@ void PluginEditor::buildBank()
     addChildComponent (*bankBrowser);
     bankBar = std::make_unique<NVBankBar> (processor, bankBrowser.get());
     addAndMakeVisible (*bankBar);
+    bankBar->addMouseListener (&barHoverHelp, true);
 
     auto& slots = processor.abSlots;
     auto name = slots.getName (slots.getCurrent());
@@ -277,12 +277,7 @@ void PluginEditor::buildBank()
         bankBar->setPresetName (renamed);
         bankBrowser->setLoadedPresetName (renamed);
     };
-    auto message = [this] (const juce::String& text)
-    {
-        tooltipStrip.setText (text);
-        helpPinned = true;
-        helpPinnedUntil = juce::Time::getMillisecondCounter() + 4000;
-    };
+    auto message = [this] (const juce::String& text) { pinHelp (text, messageMs); };
     bankBar->showMessage = message;
     bankBrowser->showMessage = message;
     bankBrowser->fitsHelpLine = [this] (const juce::String& text) { return tooltipStrip.fits (text); };
@@ -306,6 +301,7 @@ void PluginEditor::wireBoreaHooks()
             preferences->setSkyTau (juce::jlimit (0.3f, 3.0f, tau));
     };
     headerBar.onMenuClicked = [this] { showHelpMenu(); };
+    buildUserGuidePaths();
     boreaUtilityRow.onSlotSwitch = quorUtilityRow.onSlotSwitch = [this] (int slot) { switchSlot (slot); };
     boreaUtilityRow.onCopy = quorUtilityRow.onCopy = [this] { copySlot(); };
     boreaUtilityRow.refreshSlotButtons();
@@ -383,36 +379,6 @@ void PluginEditor::applyQuorIntensity (float intensity)
     quorTheme.setIntensityOffset (juce::jlimit (-1.0f, 1.0f, intensity / 100.0f * 0.2475f));
 }
 
-void PluginEditor::showHelp (const juce::String& text)
-{
-    if (helpPinned && juce::Time::getMillisecondCounter() < helpPinnedUntil)
-        return;
-    helpPinned = false;
-    if (processflags::helpLine.load() == 0 && text.isNotEmpty())
-        return;
-    tooltipStrip.setText (text);
-}
-
-void PluginEditor::showHelpMenu()
-{
-    std::vector<InlineMenu::Page> pages (1);
-    pages[0].emplace_back (1, "About", true, false, helpTextForMenuItem (1));
-    pages[0].emplace_back (19, "Mod Keys", true, false, helpTextForMenuItem (19));
-    const auto anchor = quorTopStrip.menuButton.getBounds().getBottomLeft();
-    inlineMenu.show (*this,
-                     anchor,
-                     getLocalBounds(),
-                     std::move (pages),
-                     [this] (int id)
-                     {
-                         if (id == 1)
-                             showAbout();
-                         else if (id == 19)
-                             showModKeys();
-                     });
-    resized();
-}
-
 void PluginEditor::switchSlot (int slot)
 {
     processor.abSlots.switchTo (slot);
@@ -427,15 +393,6 @@ void PluginEditor::copySlot()
     quorUtilityRow.refreshSlotButtons();
 }
 
-void PluginEditor::mouseDown (const juce::MouseEvent&)
-{
-    if (versionWindow.openFlag != 0)
-    {
-        versionWindow.openFlag = 0;
-        versionWindow.setVisible (false);
-    }
-}
-
 void PluginEditor::timerCallback (int timerId)
 {
     if (timerId == 0)
@@ -445,8 +402,6 @@ void PluginEditor::timerCallback (int timerId)
             restoreChildrenAfterOverlay();
             repaint();
         }
-        if (helpPinned && juce::Time::getMillisecondCounter() >= helpPinnedUntil)
-            helpPinned = false;
         const bool b = processor.isBoreaEngaged(), q = processor.isQuorEngaged();
         if (b != boreaLit || q != quorLit)
         {
@@ -463,6 +418,7 @@ void PluginEditor::timerCallback (int timerId)
             restoreStoredWidth();
             storeWindowWidth();
         }
+        tickHelpLine();
     }
     else if (timerId == 4)
     {
