@@ -5,6 +5,7 @@
 #include "processor/Identifiers.h"
 #include "processor/ProcessFlags.h"
 #include "store/BankRoot.h"
+#include "store/PresetFile.h"
 #include "store/SettingsFiles.h"
 #include "support/MouseEvents.h"
 
@@ -470,4 +471,29 @@ TEST_F (MenuTest, ADefaultThatCannotBeWrittenKeepsItsBytesAndShowsTheSizeMessage
             EXPECT_TRUE (defaultFile.isDirectory());
         }
     }
+}
+
+TEST_F (MenuTest, SetDefaultSizeRereadsAnOpenBrowserUnlessOneOfItsPanelsIsOpen)
+{
+    auto& e = f.open();
+    auto* browser = e.getBankBrowser();
+    browser->setOpen (true);
+    const int before = browser->getNumRows();
+
+    // A preset that arrives on disk behind the browser's back.
+    k4748p::ValueRecord record;
+    record.name = "Pad";
+    ASSERT_TRUE (k4748p::writePresetFile (k4748p::getBankRoot().getChildFile ("Pad.K4748Preset"), record, nullptr, false));
+
+    for (juce::Component* panel :
+         {static_cast<juce::Component*> (&browser->getSavePanel()), static_cast<juce::Component*> (&browser->getWarningPanel())})
+    {
+        panel->setVisible (true);
+        e.handleHelpMenu (15);
+        EXPECT_EQ (browser->getNumRows(), before) << "an open panel keeps its list";
+        panel->setVisible (false);
+    }
+    e.handleHelpMenu (15);
+    EXPECT_EQ (browser->getNumRows(), before + 1);
+    EXPECT_EQ (k4748p::readDefaultWindowWidth(), e.getWidth());
 }
