@@ -313,3 +313,29 @@ TEST_F (DesktopHelpTest, HoverOverTheLineAndTheBankBarExplainsThem)
     rig->moveTo (strip);
     EXPECT_TRUE (target().isEmpty());
 }
+
+TEST (EditorStartupMessage, TheProcessorsStartupMessageHoldsTheLineForEightSeconds)
+{
+    // A folder where the Default belongs: the processor cannot write it and keeps a message.
+    editortest::SandboxHome home;
+    home.root.getChildFile ("Documents/Norvik/K4748 Tidewell/Presets/Default.K4748Preset/keep").createDirectory();
+    fakeNow = 5000;
+    editorclock::setSource (&readFakeNow);
+    {
+        auto processor = testsupport::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        processflags::helpLine = 1; // after the processor's first start read the setting
+        PluginEditor editor (*processor);
+        const auto message = editor.getTooltipStrip().getPendingText();
+        EXPECT_EQ (message, "The Default is a folder. Remove it.");
+
+        fakeNow += 7999;
+        editor.showHelp ("hover");
+        editor.tickHelpLine();
+        EXPECT_EQ (editor.getTooltipStrip().getPendingText(), message);
+        fakeNow += 1;
+        editor.showHelp ("hover");
+        EXPECT_EQ (editor.getTooltipStrip().getPendingText(), "hover");
+    }
+    editorclock::setSource (nullptr);
+    processflags::helpLine = 0;
+}
