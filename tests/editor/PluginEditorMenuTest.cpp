@@ -159,6 +159,12 @@ TEST_F (MenuTest, HelpMenuOpensWithEveryRowAndBothPagesTheSwitchesFollowingTheFl
             });
         expectPage (pages[1], guides);
 
+        // A row under the pointer explains itself on the help line while help lines are on.
+        e.getTooltipStrip().clearNow();
+        menu.mouseMove (testsupport::mouseEventFor (menu, rowCentre (pages[0], 6)));
+        EXPECT_EQ (e.getTooltipStrip().getPendingText(),
+                   c.help ? juce::String ("Shows your saved files in the file browser.") : juce::String());
+
         // The open menu turns the pages with its own link rows.
         clickRow (menu, pages[0], 1);
         EXPECT_EQ (menu.getCurrentPage(), 1);
