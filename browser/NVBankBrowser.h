@@ -63,6 +63,8 @@ public:
     void closeSavePanel();
     SavePanel& getSavePanel() noexcept { return savePanel; }
     WarningInlinePanel& getWarningPanel() noexcept { return warningPanel; }
+    bool isSavePanelOpen() const { return savePanel.isVisible(); }
+    bool isWarningPanelOpen() const { return warningPanel.isVisible(); }
 
     /** Writes the Default's window width and keeps the poll from reporting that write. */
     bool writeDefaultWindowWidth (int width);

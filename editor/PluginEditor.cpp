@@ -88,7 +88,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     startTimer (2, 50);
     startTimer (5, 16);
     if (const auto message = processor.takeStartupMessage(); message.isNotEmpty())
-        pinHelp (message, 8000);
+        pinHelp (message, startupMessageMs);
 
     dropButtonFocus (*this);
     seenStateLoads = processor.getStateLoadCount();
@@ -114,7 +114,10 @@ PluginEditor::~PluginEditor()
     unregisterPaletteSource (this);
     prunePaletteRegistry();
     if (bankBar != nullptr)
+    {
         processor.abSlots.storeCurrent (bankBar->getShownName());
+        bankBar->removeMouseListener (&barHoverHelp);
+    }
     inlineMenu.close();
     versionWindow.removeComponentListener (this);
     for (int id : {0, 3, 4, 5})
@@ -244,6 +247,7 @@ void PluginEditor::buildBank()
     addChildComponent (*bankBrowser);
     bankBar = std::make_unique<NVBankBar> (processor, bankBrowser.get());
     addAndMakeVisible (*bankBar);
+    bankBar->addMouseListener (&barHoverHelp, true);
 
     auto& slots = processor.abSlots;
     auto name = slots.getName (slots.getCurrent());
@@ -264,7 +268,7 @@ void PluginEditor::buildBank()
         bankBar->setPresetName (renamed);
         bankBrowser->setLoadedPresetName (renamed);
     };
-    auto message = [this] (const juce::String& text) { pinHelp (text, 4000); };
+    auto message = [this] (const juce::String& text) { pinHelp (text, messageMs); };
     bankBar->showMessage = message;
     bankBrowser->showMessage = message;
     bankBrowser->fitsHelpLine = [this] (const juce::String& text) { return tooltipStrip.fits (text); };
@@ -288,6 +292,7 @@ void PluginEditor::wireBoreaHooks()
     headerBar.onKeyLinkClicked = [this] { toggleKeyLink(); };
     boreaUtilityRow.onSlotSwitch = quorUtilityRow.onSlotSwitch = [this] (int slot) { switchAbSlot (slot); };
     boreaUtilityRow.onCopy = quorUtilityRow.onCopy = [this] { copyAbSlot(); };
+    buildUserGuidePaths();
     boreaUtilityRow.refreshSlotButtons();
 }
 
@@ -376,43 +381,4 @@ void PluginEditor::refreshTheme()
 void PluginEditor::applyQuorIntensity (float intensity)
 {
     quorTheme.setIntensityOffset (juce::jlimit (-1.0f, 1.0f, intensity / 100.0f * 0.2475f));
-}
-
-void PluginEditor::showHelp (const juce::String& text)
-{
-    if (helpPinned && juce::Time::getMillisecondCounter() < helpPinnedUntil)
-        return;
-    helpPinned = false;
-    if (processflags::helpLine.load() == 0 && text.isNotEmpty())
-        return;
-    tooltipStrip.setText (text);
-}
-
-void PluginEditor::showHelpMenu()
-{
-    std::vector<InlineMenu::Page> pages (1);
-    pages[0].emplace_back (1, "About", true, false, helpTextForMenuItem (1));
-    pages[0].emplace_back (19, "Mod Keys", true, false, helpTextForMenuItem (19));
-    const auto anchor = quorTopStrip.menuButton.getBounds().getBottomLeft();
-    inlineMenu.show (*this,
-                     anchor,
-                     getLocalBounds(),
-                     std::move (pages),
-                     [this] (int id)
-                     {
-                         if (id == 1)
-                             showAbout();
-                         else if (id == 19)
-                             showModKeys();
-                     });
-    resized();
-}
-
-void PluginEditor::mouseDown (const juce::MouseEvent&)
-{
-    if (versionWindow.openFlag != 0)
-    {
-        versionWindow.openFlag = 0;
-        versionWindow.setVisible (false);
-    }
 }

@@ -2,6 +2,7 @@
 
 #include "browser/NVBankBar.h"
 #include "browser/NVBankBrowser.h"
+#include "editor/BarHoverHelp.h"
 #include "editor/HeaderBar.h"
 #include "editor/InlineMenu.h"
 #include "editor/K4748FontLookAndFeel.h"
@@ -25,6 +26,8 @@
 #include "widgets/TabRing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,11 +58,9 @@ public:
     void moved() override;
     void timerCallback (int timerId) override;
     void componentVisibilityChanged (juce::Component&) override;
-    void mouseDown (const juce::MouseEvent&) override;
 
     void refreshTheme();
     void applyQuorIntensity (float intensity);
-    void showHelp (const juce::String& text);
 
     //==============================================================================
     // Window size.
@@ -116,10 +117,45 @@ public:
     /** Moves the opening time back, as if the editor had opened that long ago. */
     void ageOpening (int milliseconds) noexcept { openedAt -= (juce::uint32)milliseconds; }
 
+    //==============================================================================
+    // Help line, menus and user guides (PluginEditorHelp.cpp, PluginEditorMenus.cpp).
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    /** Hover help: dropped while a pinned message runs; shown only while help lines are on. */
+    void showHelp (const juce::String& text);
+    /** Shows the text whatever the help-line switch says and holds it for durationMs. */
+    void pinHelp (const juce::String& text, std::uint32_t durationMs);
+    /** Unless a pin runs, clears the help line at once. */
+    void clearUnpinnedHelp();
+    bool isHelpPinRunning() const noexcept;
+    /** The help line's 100 ms upkeep: ends a pin that ran out, clears a line left on while help is off. */
+    void tickHelpLine();
+    void setTooltipsOn();
+    void toggleMouseWheel();
+
     /** Opens the help menu at the second engine's Menu button. */
     void showHelpMenu();
-    /** Shows the text whatever the help-line flag says and holds it for that long. */
-    void pinHelp (const juce::String& text, int milliseconds);
+    /** The help menu's two pages as they stand now (the switches' labels and ticks follow the flags). */
+    std::vector<InlineMenu::Page> helpMenuPages() const;
+    void showMenu (juce::Component& anchor,
+                   juce::Point<int> point,
+                   std::vector<InlineMenu::Item> items,
+                   std::function<void (int)> onSelect);
+    void showMenuPages (juce::Component& anchor,
+                        juce::Point<int> point,
+                        std::vector<InlineMenu::Page> pages,
+                        std::function<void (int)> onSelect);
+    void handleHelpMenu (int id);
+    void openUserGuide (const juce::String& path);
+    void openPresetFolder();
+    bool writeDefaultSize();
+    void buildUserGuidePaths();
+    const std::array<juce::String, 6>& getUserGuidePaths() const noexcept { return userGuidePaths; }
+
+    static constexpr std::uint32_t startupMessageMs = 8000, greetingMs = 2500, messageMs = 4000;
+
 
     //==============================================================================
     // Timers and meter feed (PluginEditorTimers.cpp, PluginEditorFeed.cpp).
@@ -183,7 +219,6 @@ private:
     void wireQuorCallbacks();
     void wireBankCallbacks();
     void stateWasReplaced();
-    void expireHelpPin();
     void watchWindowSize();
     void guardQuorMatch();
     void notifyHostIfAsked();
@@ -223,7 +258,7 @@ private:
     float uiScale = 1.0f;
     UiPalette palette;
     std::map<juce::String, float> referenceValues;
-    juce::uint32 helpPinnedUntil = 0;
+    std::uint32_t helpPinnedUntil = 0; // editorclock, 0 = none
     bool helpPinned = false;
     int seenStateLoads = 0;
     std::vector<juce::WeakReference<juce::Component>> hiddenForOverlay;
@@ -249,6 +284,14 @@ private:
     ModKeysCard modKeysCard;
     juce::Image overlayBackdrop;
     int designHeight = 555;
+
+    // Help line and guides: editorclock values, 0 = none.
+    BarHoverHelp barHoverHelp{*this};
+    std::uint32_t lastStripClickTime = 0;
+    bool stripHoverShown = false;
+    std::array<juce::String, 6> userGuidePaths; // EN, DE, JA for the screen, then EN, DE, JA for paper
+    bool isHelpLineBusy() const;
+    juce::Rectangle<int> helpLineArea() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -270,6 +270,7 @@ void PluginEditor::restoreChildrenAfterOverlay()
 
 void PluginEditor::showAbout()
 {
+    clearUnpinnedHelp();
     captureOverlayBackdrop();
     hideChildrenForOverlay();
     versionWindow.openFlag = 1;
@@ -281,6 +282,7 @@ void PluginEditor::showAbout()
 void PluginEditor::showModKeys()
 {
     inlineMenu.close();
+    clearUnpinnedHelp();
     captureOverlayBackdrop();
     hideChildrenForOverlay();
     resized();

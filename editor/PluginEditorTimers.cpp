@@ -37,7 +37,7 @@ void PluginEditor::timerCallback (int timerId)
             if (processor.getStateLoadCount() != seenStateLoads)
                 stateWasReplaced();
             updateModifiedMark();
-            expireHelpPin();
+            tickHelpLine();
             break;
 
         case 4:
@@ -98,19 +98,6 @@ void PluginEditor::stateWasReplaced()
     refreshGrRange();
     restoreStoredWidth();
     storeWindowWidth();
-}
-
-void PluginEditor::expireHelpPin()
-{
-    if (helpPinned && (helpPinnedUntil == 0 || editorclock::hasPassed (helpPinnedUntil)))
-    {
-        helpPinned = false;
-        helpPinnedUntil = 0;
-        tooltipStrip.setText ({});
-    }
-
-    if (processflags::helpLine.load() == 0 && ! helpPinned && tooltipStrip.getShownText().isNotEmpty())
-        tooltipStrip.clearNow();
 }
 
 void PluginEditor::watchWindowSize()

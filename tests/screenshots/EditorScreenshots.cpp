@@ -122,6 +122,8 @@ int run (const juce::File& folder)
 
         editor.showHelpMenu();
         shots.take ("editor-help-menu", editor);
+        editor.getInlineMenu().setPage (1);
+        shots.take ("editor-help-menu-manuals", editor);
         editor.getInlineMenu().close();
 
         for (int width : {721, 2000})
