@@ -22,6 +22,7 @@ NVBankBrowser::NVBankBrowser (PluginProcessor& p) : processor (p)
 
     buildChildren();
     connectPanels();
+    connectFileOperations();
     registerMouseWatch();
     applyThemeColours();
 

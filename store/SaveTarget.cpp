@@ -13,7 +13,7 @@ namespace k4748p
 namespace
 {
 // The changed-on-disk message names the desktop's file manager generically: Linux has no one name for it.
-const juce::String fileManagerName { "the file manager" };
+const juce::String fileManagerText { "the file manager" };
 
 const juce::String nothingLoadedMessage { "Nothing loaded to overwrite. Use SAVE AS (or load a preset first)." };
 const juce::String isLoadedMessage { "That IS the loaded preset. Use SAVE." };
@@ -35,7 +35,7 @@ juce::String tooLongToSaveOverMessage()
 
 juce::String changedOnDiskMessage()
 {
-    return "Changed on disk since you loaded it (another instance, or " + fileManagerName + "). Reload it, or use SAVE AS.";
+    return "Changed on disk since you loaded it (another instance, or " + fileManagerText + "). Reload it, or use SAVE AS.";
 }
 
 juce::String takenMessage (const juce::String& name)
@@ -76,6 +76,11 @@ bool isTheDefault (const juce::File& file)
     return defaultFile != juce::File() && file == defaultFile;
 }
 } // namespace
+
+const juce::String& fileManagerName()
+{
+    return fileManagerText;
+}
 
 SaveTarget resolveSaveTarget (const juce::File& loadedFile,
                               std::int64_t loadedTime,

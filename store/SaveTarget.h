@@ -23,6 +23,9 @@ SaveTarget resolveSaveTarget (const juce::File& loadedFile,
                               bool saveAs,
                               const juce::String& name);
 
+/** How the changed-on-disk messages name the desktop's file manager. */
+const juce::String& fileManagerName();
+
 juce::String describeMissingLoadedPreset (const juce::File& loadedFile);
 
 /** True when the file's time differs from the one seen at loading, when it cannot
