@@ -112,62 +112,6 @@ void NVBankBrowser::holdOnList (juce::ListBox& list, juce::ListBoxModel& model, 
         model.backgroundClicked (local);
 }
 
-void NVBankBrowser::connectPanels()
-{
-    auto& sp = savePanel;
-    for (auto* label : {&sp.nameLabel, &sp.descriptionLabel, &sp.tagsLabel, &sp.descriptionCounter, &sp.tagsCounter})
-        label->setFont (juce::Font (10.0f));
-    sp.descriptionEditor.setMultiLine (true, true);
-    sp.descriptionEditor.setReturnKeyStartsNewLine (true);
-    sp.okButton.setLookAndFeel (&sp.okLookAndFeel);
-    sp.cancelButton.setLookAndFeel (&sp.cancelLookAndFeel);
-    sp.cancelButton.onClick = [this] { closeSavePanel(); };
-    sp.descriptionEditor.onTextChange = [this] { savePanel.updateDescriptionCounter(); };
-    sp.tagsEditor.onTextChange = [this] { savePanel.updateTagsCounter(); };
-
-    for (juce::Component* child : std::initializer_list<juce::Component*>{&sp.nameLabel,
-                                                                          &sp.descriptionLabel,
-                                                                          &sp.tagsLabel,
-                                                                          &sp.descriptionCounter,
-                                                                          &sp.tagsCounter,
-                                                                          &sp.nameEditor,
-                                                                          &sp.descriptionEditor,
-                                                                          &sp.tagsEditor,
-                                                                          &sp.okButton,
-                                                                          &sp.cancelButton})
-        sp.addAndMakeVisible (child);
-
-    const auto panelShown = [this] (juce::Button& ok, juce::Button& cancel)
-    {
-        return [this, &ok, &cancel] (bool visible)
-        {
-            if (! visible)
-            {
-                ok.setWantsKeyboardFocus (false);
-                cancel.setWantsKeyboardFocus (false);
-            }
-            updateScrim (warningPanel.isVisible() || savePanel.isVisible());
-            if (! visible)
-                if (auto* back = focusBeforePanel.get(); back != nullptr && back->isShowing())
-                    back->grabKeyboardFocus();
-        };
-    };
-    sp.onVisibilityChanged = panelShown (sp.okButton, sp.cancelButton);
-    warningPanel.onVisibilityChanged = panelShown (warningPanel.okButton, warningPanel.cancelButton);
-
-    const auto keepScrimBehind = [this]
-    {
-        if (! saveScrim.isVisible())
-            return;
-        saveScrim.toBehind (warningPanel.isVisible() ? static_cast<juce::Component*> (&warningPanel) : &savePanel);
-    };
-    sp.onBroughtToFront = keepScrimBehind;
-    warningPanel.onBroughtToFront = keepScrimBehind;
-
-    addChildComponent (savePanel);
-    addChildComponent (warningPanel);
-}
-
 void NVBankBrowser::registerMouseWatch()
 {
     std::vector<juce::Component*> watched{&categoryList, &presetList, &searchBox, &tagsButton, &starButton};
@@ -177,15 +121,6 @@ void NVBankBrowser::registerMouseWatch()
         watched.push_back (editor);
     for (auto* c : watched)
         c->addMouseListener (this, true);
-}
-
-void NVBankBrowser::updateScrim (bool show)
-{
-    // The blurred picture and the panel's hole come with the panels' own layout.
-    saveScrim.setBounds (getLocalBounds());
-    saveScrim.setVisible (show);
-    if (show)
-        saveScrim.toBehind (warningPanel.isVisible() ? static_cast<juce::Component*> (&warningPanel) : &savePanel);
 }
 
 std::vector<juce::TextButton*> NVBankBrowser::actionButtons()

@@ -163,6 +163,61 @@ public:
     int scaled (int designLength) const;
 
     //==============================================================================
+    // Inline panels and saving (NVBankBrowserPanels.cpp, NVBankBrowserSave.cpp).
+    /** The forms the SavePanel takes. SAVE and SAVE AS set no pending flag. */
+    enum class PanelMode
+    {
+        save,
+        saveAs,
+        rename,
+        renameFolder,
+        newFolder,
+        editDescription
+    };
+
+    /** What an opener puts into the SavePanel. Fields a mode hides are ignored. */
+    struct PanelSetup
+    {
+        PanelMode mode = PanelMode::saveAs;
+        juce::String name;
+        juce::String description;
+        juce::String tags;
+        juce::String hint;
+        juce::String nameHeading;        // empty: the mode's own heading
+        juce::String pendingPath;        // RENAME FOLDER: the folder renamed; NEW FOLDER: the parent
+        std::function<void()> onConfirm; // OK, and Return while the panel is open
+    };
+
+    /** The opening pattern of every mode: reset, fill, show in front, focus the first field. */
+    void openSavePanelIn (const PanelSetup& setup);
+    /** The base state before every opener; hides both panels. */
+    void resetSavePanel();
+    /** Asks a question in the warning panel; OK hides it and runs action, CANCEL only hides. */
+    void showWarning (const juce::String& message, std::function<void()> action);
+    /** False (and the reason as the status line) when the text breaks a tag rule. */
+    bool checkTags (const juce::String& tagsText);
+    bool checkNoteLength (const juce::String& description);
+    void rememberFocusBeforePanel();
+    void restoreFocusAfterPanel();
+    /** Return and Escape while a panel is open; false for every other key. */
+    bool handlePanelKey (const juce::KeyPress& key);
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    static juce::String modeHeading (PanelMode mode);
+    static bool modeShowsDescription (PanelMode mode);
+
+    void openSavePanel (bool saveAs);
+    void confirmSaveFromPanel (bool saveAs);
+    void fillNameFromLoadedPreset();
+    void savePreset (const juce::String& name, const juce::String& description, const juce::String& tagsText, bool isSaveAs);
+    void saveAsStartupDefault();
+
+    /** Runs after a save's checks and right before its write; tests put a rival writer here. */
+    std::function<void()> beforeSaveWrite;
+    /** How many times the scrim's picture was taken. */
+    int scrimSnapshots = 0;
+
+    //==============================================================================
     // File operations: moving and dropping, stars, renaming and folders, deleting,
     // descriptions and tags.
     enum class DropSource
@@ -190,8 +245,6 @@ public:
 
     /** "Favorites" in favourites mode, else "Search". */
     juce::String viewName() const;
-    /** The warning panel asks; OK hides it and runs the action, CANCEL only hides it. */
-    void askToConfirm (const juce::String& question, std::function<void()> action);
     void onDeleteClicked();
     void deletePresetToTrash (const juce::String& path);
     void confirmDeleteFolder (const juce::File& folder);
@@ -224,9 +277,6 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     /** The store's name rule sentence, first letter capitalised; empty when the name passes. */
     static juce::String nameRuleProblem (const juce::String& name);
-    /** Puts the store's sentence on the status line and answers false when the text breaks a rule. */
-    bool acceptNoteText (const juce::String& description);
-    bool acceptTagsText (const juce::String& tags);
 
     /** What EDIT DESCRIPTION AND TAGS saw of the file when it opened. */
     struct DescriptionCapture
@@ -331,8 +381,6 @@ public:
     FingerprintThread pollThread{this};
 
 private:
-    void clearSavePanelForMode();
-    void showSavePanelFocused (juce::TextEditor& editor);
     void showCreatedFolder (const juce::File& folder);
     bool confirmRenameFolder (const juce::String& name, const juce::File& selPath);
     void finishRename (const RenameCapture& captured,

@@ -45,21 +45,6 @@ juce::String NVBankBrowser::folderQuestion (const juce::String& name, int preset
     return question + " You can put them back from the Trash.";
 }
 
-void NVBankBrowser::askToConfirm (const juce::String& question, std::function<void()> action)
-{
-    closeSavePanel();
-    warningPanel.message = question;
-    warningPanel.onConfirm = [this, action]
-    {
-        warningPanel.setVisible (false);
-        action();
-    };
-    warningPanel.onCancel = [this] { warningPanel.setVisible (false); };
-    warningPanel.setVisible (true);
-    warningPanel.toFront (true);
-    warningPanel.repaint();
-}
-
 void NVBankBrowser::onDeleteClicked()
 {
     if (folderClickedLast)
@@ -89,7 +74,7 @@ void NVBankBrowser::onDeleteClicked()
     }
 
     const auto path = file.getFullPathName();
-    askToConfirm ("Delete " + quoted (file.getFileNameWithoutExtension()) + "?", [this, path] { deletePresetToTrash (path); });
+    showWarning ("Delete " + quoted (file.getFileNameWithoutExtension()) + "?", [this, path] { deletePresetToTrash (path); });
 }
 
 void NVBankBrowser::deletePresetToTrash (const juce::String& path)
@@ -157,7 +142,7 @@ void NVBankBrowser::confirmDeleteFolder (const juce::File& folder)
     int presetCount = 0, otherCount = 0;
     k4748p::countFolderContents (folder, presetCount, otherCount, true);
     const auto path = folder.getFullPathName();
-    askToConfirm (folderQuestion (folder.getFileName(), presetCount, otherCount), [this, path] { deleteFolderToTrash (path); });
+    showWarning (folderQuestion (folder.getFileName(), presetCount, otherCount), [this, path] { deleteFolderToTrash (path); });
 }
 
 void NVBankBrowser::deleteFolderToTrash (const juce::String& path)

@@ -33,52 +33,6 @@ juce::String NVBankBrowser::nameRuleProblem (const juce::String& name)
     return problem.isEmpty() ? problem : k4748p::capitaliseFirstLetter (problem);
 }
 
-bool NVBankBrowser::acceptNoteText (const juce::String& description)
-{
-    if (const auto overflow = k4748p::describeNoteOverflow (description); overflow.isNotEmpty())
-    {
-        setStatus (k4748p::capitaliseFirstLetter (overflow));
-        return false;
-    }
-    return true;
-}
-
-bool NVBankBrowser::acceptTagsText (const juce::String& tags)
-{
-    if (const auto problem = k4748p::validateTags (tags); problem.isNotEmpty())
-    {
-        setStatus (k4748p::capitaliseFirstLetter (problem));
-        return false;
-    }
-    return true;
-}
-
-void NVBankBrowser::clearSavePanelForMode()
-{
-    closeSavePanel();
-    auto& sp = savePanel;
-    sp.nameLabel.setText ("NAME", juce::dontSendNotification);
-    sp.nameEditor.setReadOnly (false);
-    for (auto* editor : {&sp.nameEditor, &sp.descriptionEditor, &sp.tagsEditor})
-        editor->setText ({}, juce::dontSendNotification);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &sp.descriptionLabel, &sp.descriptionEditor, &sp.descriptionCounter, &sp.tagsLabel, &sp.tagsEditor, &sp.tagsCounter})
-        c->setVisible (true);
-    sp.setHint ({});
-    sp.okButton.onClick = nullptr;
-    renameFolderPath.clear();
-    newFolderParent.clear();
-}
-
-void NVBankBrowser::showSavePanelFocused (juce::TextEditor& editor)
-{
-    warningPanel.setVisible (false);
-    savePanel.setVisible (true);
-    savePanel.toFront (true);
-    if (isShowing())
-        editor.grabKeyboardFocus();
-}
-
 //==============================================================================
 void NVBankBrowser::onRenameClicked()
 {
@@ -102,7 +56,7 @@ void NVBankBrowser::onRenameClicked()
         return;
     }
 
-    clearSavePanelForMode();
+    resetSavePanel();
     renamePending = true;
     RenameCapture captured;
     captured.path = presets[row];
@@ -110,7 +64,7 @@ void NVBankBrowser::onRenameClicked()
     if (isDefaultPresetFile (captured.path))
     {
         setStatus ("\"Default\" is the startup preset and cannot be renamed. Every new instance looks for it by that name.");
-        clearSavePanelForMode();
+        resetSavePanel();
         return;
     }
 
@@ -119,19 +73,17 @@ void NVBankBrowser::onRenameClicked()
     if (! k4748p::readPresetFile (captured.path, captured.record))
     {
         setStatus (describeReadFailure (captured.path, "nothing renamed"));
-        clearSavePanelForMode();
+        resetSavePanel();
         return;
     }
 
-    auto& sp = savePanel;
-    sp.setHint ({});
-    sp.nameEditor.setText (captured.oldName, juce::dontSendNotification);
-    sp.descriptionEditor.setText (k4748p::normaliseModeLine (captured.record.note, false, 0), juce::dontSendNotification);
-    sp.tagsEditor.setText (joinedTags (captured.record.tags), juce::dontSendNotification);
-    sp.updateDescriptionCounter();
-    sp.updateTagsCounter();
-    sp.okButton.onClick = [this, captured] { renamePreset (captured); };
-    showSavePanelFocused (sp.nameEditor);
+    PanelSetup setup;
+    setup.mode = PanelMode::rename;
+    setup.name = captured.oldName;
+    setup.description = k4748p::normaliseModeLine (captured.record.note, false, 0);
+    setup.tags = joinedTags (captured.record.tags);
+    setup.onConfirm = [this, captured] { renamePreset (captured); };
+    openSavePanelIn (setup);
 }
 
 void NVBankBrowser::renamePreset (const RenameCapture& captured)
@@ -151,7 +103,7 @@ bool NVBankBrowser::confirmRename (const RenameCapture& captured,
         setStatus (problem);
         return false;
     }
-    if (! acceptNoteText (description) || ! acceptTagsText (tagsText))
+    if (! checkNoteLength (description) || ! checkTags (tagsText))
         return false;
 
     const auto& path = captured.path;
@@ -271,14 +223,18 @@ void NVBankBrowser::finishRename (const RenameCapture& captured,
 //==============================================================================
 void NVBankBrowser::openRenameFolder (const juce::File& folder)
 {
-    openNewFolder();
-    if (! savePanel.isVisible())
+    if (listMode != 0)
+    {
+        openNewFolder(); // refuses in the views
         return;
-    renameFolderPath = folder.getFullPathName();
-    savePanel.nameEditor.setText (folder.getFileName(), juce::dontSendNotification);
-    savePanel.setHint ("Rename the folder. The presets inside keep their own names untouched.");
-    savePanel.nameLabel.setText ("RENAME FOLDER", juce::dontSendNotification);
-    savePanel.repaint();
+    }
+    PanelSetup setup;
+    setup.mode = PanelMode::renameFolder;
+    setup.name = folder.getFileName();
+    setup.hint = "Rename the folder. The presets inside keep their own names untouched.";
+    setup.pendingPath = folder.getFullPathName();
+    setup.onConfirm = [this] { commitFolderName(); };
+    openSavePanelIn (setup);
 }
 
 void NVBankBrowser::openNewFolder()
@@ -289,21 +245,14 @@ void NVBankBrowser::openNewFolder()
         return;
     }
 
-    clearSavePanelForMode();
-    newFolderPending = true;
     const bool validFolder = juce::isPositiveAndBelow (selectedFolder, folders.size());
-    newFolderParent = validFolder ? folders[selectedFolder].getFullPathName() : juce::String();
-
     const auto where = selectedFolder == 0 ? juce::String ("the top of the bank") : quoted (folderDisplayName (selectedFolder));
-    auto& sp = savePanel;
-    sp.setHint ("The new folder goes inside " + where + ". Right-click a folder to create one inside that folder instead.");
-    for (juce::Component* c : std::initializer_list<juce::Component*>{
-             &sp.descriptionLabel, &sp.descriptionEditor, &sp.descriptionCounter, &sp.tagsLabel, &sp.tagsEditor, &sp.tagsCounter})
-        c->setVisible (false);
-    sp.nameLabel.setText ("FOLDER NAME", juce::dontSendNotification);
-    sp.nameEditor.setText ({}, juce::dontSendNotification);
-    sp.okButton.onClick = [this] { commitFolderName(); };
-    showSavePanelFocused (sp.nameEditor);
+    PanelSetup setup;
+    setup.mode = PanelMode::newFolder;
+    setup.hint = "The new folder goes inside " + where + ". Right-click a folder to create one inside that folder instead.";
+    setup.pendingPath = validFolder ? folders[selectedFolder].getFullPathName() : juce::String();
+    setup.onConfirm = [this] { commitFolderName(); };
+    openSavePanelIn (setup);
 }
 
 void NVBankBrowser::commitFolderName()

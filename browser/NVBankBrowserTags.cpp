@@ -84,21 +84,14 @@ void NVBankBrowser::openEditDescriptionOf (const juce::File& file)
         return;
     }
 
-    clearSavePanelForMode();
-    editDescriptionPending = true;
-    auto& sp = savePanel;
-    sp.nameEditor.setReadOnly (true);
-    sp.nameEditor.setText (file.getFileNameWithoutExtension(), juce::dontSendNotification);
-    sp.nameLabel.setText ("NAME (fixed - this edits the description and tags only)", juce::dontSendNotification);
-    sp.descriptionEditor.setText (k4748p::normaliseModeLine (record.note, false, 0), juce::dontSendNotification);
-    sp.tagsEditor.setText (joinedTags (record.tags), juce::dontSendNotification);
-    sp.setHint ({});
-    sp.updateDescriptionCounter();
-    sp.updateTagsCounter();
-
-    DescriptionCapture captured{file, seen.modifiedMs, seen.size};
-    sp.okButton.onClick = [this, captured] { applyDescriptionAndTags (captured); };
-    showSavePanelFocused (sp.descriptionEditor);
+    PanelSetup setup;
+    setup.mode = PanelMode::editDescription;
+    setup.name = file.getFileNameWithoutExtension();
+    setup.description = k4748p::normaliseModeLine (record.note, false, 0);
+    setup.tags = joinedTags (record.tags);
+    const DescriptionCapture captured{file, seen.modifiedMs, seen.size};
+    setup.onConfirm = [this, captured] { applyDescriptionAndTags (captured); };
+    openSavePanelIn (setup);
 }
 
 void NVBankBrowser::applyDescriptionAndTags (const DescriptionCapture& captured)
@@ -110,7 +103,7 @@ bool NVBankBrowser::confirmDescriptionAndTags (const DescriptionCapture& capture
                                                const juce::String& description,
                                                const juce::String& tagsText)
 {
-    if (! acceptNoteText (description) || ! acceptTagsText (tagsText))
+    if (! checkNoteLength (description) || ! checkTags (tagsText))
         return false;
 
     const auto& file = captured.file;

@@ -27,6 +27,18 @@ public:
     void updateDescriptionCounter();
     void updateTagsCounter();
 
+    /** Width / 480: every length of the panel scales with it. */
+    double scale() const noexcept { return (double) getWidth() / 480.0; }
+    /** A design length at this size, rounded to the nearest pixel (ties to even). */
+    int R (double designLength) const noexcept;
+
+    /** The hint's place at the bottom; two lines high when the hint is wider than the panel. */
+    juce::Rectangle<int> hintArea() const;
+    /** The message line between the last shown field and the hint; empty when under R(10). */
+    juce::Rectangle<int> messageArea() const;
+    /** The padlock shows while the name cannot be edited. */
+    bool showsPadlock() const;
+
     /** The message line: a status copy or the help of the field under the pointer. */
     void setFieldHelp (const juce::String& text);
     const juce::String& getFieldHelp() const noexcept { return fieldHelp; }
@@ -50,5 +62,7 @@ public:
     std::function<void()> onBroughtToFront;
 
 private:
+    void paintPadlock (juce::Graphics& g) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserSavePanel)
 };

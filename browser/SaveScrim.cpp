@@ -11,10 +11,18 @@ BrowserSaveScrim::BrowserSaveScrim()
 
 void BrowserSaveScrim::paint (juce::Graphics& g)
 {
-    // The blurred picture comes with the panels; until then a plain darkening.
     applyPaletteFor (this);
+    const auto& p = UiPalette::current();
+
     if (snapshot.isValid())
+    {
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
         g.drawImage (snapshot, getLocalBounds().toFloat());
-    g.setColour (UiPalette::current()[15].withAlpha ((juce::uint8)115));
+    }
+
+    g.setColour (p[15].withAlpha ((juce::uint8) 115));
     g.fillAll();
+
+    if (hole.getWidth() > 0 && hole.getHeight() > 0)
+        juce::DropShadow (p[15].withAlpha ((juce::uint8) 217), shadowRadius (hole), {}).drawForRectangle (g, hole);
 }

@@ -10,6 +10,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** The shadow around the open panel widens with it. */
+    static int shadowRadius (juce::Rectangle<int> panel) { return juce::jmax (6, panel.getWidth() / 30); }
+
     juce::Image snapshot;
     juce::Rectangle<int> hole;
 

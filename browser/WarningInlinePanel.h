@@ -19,6 +19,14 @@ public:
     void visibilityChanged() override;
     void broughtToFront() override;
 
+    /** Width / 576: every length of the panel scales with it. */
+    double scale() const noexcept { return (double) getWidth() / 576.0; }
+    /** A design length at this size, rounded to the nearest pixel (ties to even). */
+    int R (double designLength) const noexcept;
+    /** Where the question is drawn, above the buttons. */
+    juce::Rectangle<int> messageArea() const;
+    static constexpr int maxMessageLines = 4;
+
     EdgeButtonLookAndFeel cancelLookAndFeel{false};
     EdgeButtonLookAndFeel okLookAndFeel{true};
     PanelKeyButton<juce::TextButton> okButton{"OK"};

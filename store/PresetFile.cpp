@@ -190,7 +190,15 @@ std::unique_ptr<juce::XmlElement> buildPresetDocument (const ValueRecord& record
     return root;
 }
 
-bool writePresetFile (const juce::File& file, const ValueRecord& record, const ParameterRanges* ranges, bool createOnly)
+namespace
+{
+bool writeRecord (const juce::File& file,
+                  const ValueRecord& record,
+                  const ParameterRanges* ranges,
+                  std::int64_t expectedTime,
+                  std::int64_t expectedSize,
+                  bool createOnly,
+                  WriteReport* report)
 {
     const bool isDefault = isDefaultPresetPath (file);
     std::unique_ptr<juce::XmlElement> defaultOnDisk;
@@ -201,9 +209,29 @@ bool writePresetFile (const juce::File& file, const ValueRecord& record, const P
 
     const auto folder = file.getParentDirectory();
     if (! folder.isDirectory() && folder.createDirectory().failed())
+    {
+        if (report != nullptr)
+            *report = { WriteFailure::temporaryFile, {} };
         return false;
+    }
 
-    return writePresetXml (file, *document, 0, -1, createOnly);
+    return writePresetXml (file, *document, expectedTime, expectedSize, createOnly, report);
+}
+} // namespace
+
+bool writePresetFile (const juce::File& file, const ValueRecord& record, const ParameterRanges* ranges, bool createOnly)
+{
+    return writeRecord (file, record, ranges, 0, -1, createOnly, nullptr);
+}
+
+bool writePresetFile (const juce::File& file,
+                      const ValueRecord& record,
+                      const ParameterRanges* ranges,
+                      std::int64_t expectedTime,
+                      std::int64_t expectedSize,
+                      WriteReport* report)
+{
+    return writeRecord (file, record, ranges, expectedTime, expectedSize, false, report);
 }
 
 int windowWidthFromDocument (const juce::XmlElement& document)

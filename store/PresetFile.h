@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/SafeWrite.h"
 #include "store/ValueFormat.h"
 #include "store/ValueRecord.h"
 
@@ -53,6 +54,16 @@ std::unique_ptr<juce::XmlElement> buildPresetDocument (const ValueRecord& record
     createOnly refuses to replace an existing file. The name, tag and note rules
     are the caller's to apply first. */
 bool writePresetFile (const juce::File& file, const ValueRecord& record, const ParameterRanges* ranges, bool createOnly);
+
+/** Replaces the file only while it still has the expected time and size (as seen when
+    the caller checked it): a write by anyone else in between is kept and nothing is
+    written (report: conflict). An expectedTime of 0 turns the check off. */
+bool writePresetFile (const juce::File& file,
+                      const ValueRecord& record,
+                      const ParameterRanges* ranges,
+                      std::int64_t expectedTime,
+                      std::int64_t expectedSize,
+                      WriteReport* report = nullptr);
 
 /** The window width stored in a Default document or file (721..16384), else 0. */
 int windowWidthFromDocument (const juce::XmlElement& document);

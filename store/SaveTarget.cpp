@@ -33,10 +33,6 @@ juce::String tooLongToSaveOverMessage()
            + " bytes). Use SAVE AS.";
 }
 
-juce::String changedOnDiskMessage()
-{
-    return "Changed on disk since you loaded it (another instance, or " + fileManagerText + "). Reload it, or use SAVE AS.";
-}
 
 juce::String takenMessage (const juce::String& name)
 {
@@ -162,6 +158,11 @@ SaveTarget resolveSaveTarget (const juce::File& loadedFile,
         return { target, {}, {} };
 
     return { target, loadedFile, {} };
+}
+
+juce::String changedOnDiskMessage()
+{
+    return "Changed on disk since you loaded it (another instance, or " + fileManagerText + "). Reload it, or use SAVE AS.";
 }
 
 juce::String describeMissingLoadedPreset (const juce::File& loadedFile)

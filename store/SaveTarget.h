@@ -26,6 +26,9 @@ SaveTarget resolveSaveTarget (const juce::File& loadedFile,
 /** How the changed-on-disk messages name the desktop's file manager. */
 const juce::String& fileManagerName();
 
+/** The refusal of a SAVE over a file that changed since it was loaded. */
+juce::String changedOnDiskMessage();
+
 juce::String describeMissingLoadedPreset (const juce::File& loadedFile);
 
 /** True when the file's time differs from the one seen at loading, when it cannot

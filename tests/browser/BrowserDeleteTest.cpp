@@ -339,7 +339,7 @@ TEST (BrowserDelete, ARefusedOrFailedTrashMovesNothingAndChangesNothing)
     }
 }
 
-TEST (BrowserDelete, CancelChangesNothing)
+TEST (BrowserDelete, CancelAndEscapeChangeNothing)
 {
     FILEOPS_RIG (bank, rig);
     const auto preset = bank.preset ("Lib/Keep.K4748Preset");
@@ -354,6 +354,13 @@ TEST (BrowserDelete, CancelChangesNothing)
 
     rig.browser.confirmDeleteFolder (bank.file ("Lib"));
     pressCancel (rig.browser);
+
+    // Escape closes the question the same way.
+    rig.browser.confirmDeleteFolder (bank.file ("Lib"));
+    ASSERT_TRUE (rig.browser.warningPanel.isVisible());
+    EXPECT_TRUE (rig.browser.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (rig.browser.warningPanel.isVisible());
 
     EXPECT_EQ (rig.snapshot(), before);
     EXPECT_FALSE (fileopstest::trashInfo().exists() && fileopstest::entriesIn (fileopstest::trashInfo()) > 0);

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "store/PresetFile.h"
+#include "support/MouseEvents.h"
 
 #include <cerrno>
 
@@ -358,4 +359,203 @@ TEST (BrowserRename, FailuresAfterTheMoveAreAppendedToTheSuccessLine)
     EXPECT_EQ (rig.status(), "Renamed to Cold Its star DID NOT FOLLOW: the favorites list could not be saved.");
     EXPECT_TRUE (bank.file ("Lib/Cold.K4748Preset").existsAsFile());
     EXPECT_EQ (readBack (bank.file ("Lib/Cold.K4748Preset")).note, "new");
+}
+
+//==============================================================================
+namespace
+{
+void openFolderRename (fileopstest::Rig& rig, const juce::String& relative)
+{
+    rig.browser.rereadBank();
+    const int index = rig.folderIndex (relative);
+    ASSERT_GT (index, 0);
+    rig.browser.showFolder (index);
+    rig.browser.categoryList.selectRow (index + 2);
+    rig.browser.folderClickedLast = true;
+    rig.browser.presetList.deselectAllRows();
+    rig.browser.onRenameClicked();
+    ASSERT_TRUE (rig.browser.savePanel.isVisible());
+    ASSERT_EQ (rig.browser.savePanel.nameLabel.getText(), "RENAME FOLDER");
+}
+
+bool confirmFolder (fileopstest::Rig& rig, const juce::String& name)
+{
+    rig.browser.savePanel.nameEditor.setText (name, juce::dontSendNotification);
+    return rig.browser.confirmFolderName (rig.browser.savePanel.nameEditor.getText());
+}
+} // namespace
+
+TEST (BrowserRenameFolder, RefusalsAndTheIdenticalName)
+{
+    FILEOPS_RIG (bank, rig);
+    bank.preset ("Lib/In.K4748Preset");
+    bank.preset ("Other/x.K4748Preset");
+    bank.plain ("Blocker", "a file");
+
+    openFolderRename (rig, "Lib");
+    EXPECT_EQ (rig.browser.savePanel.hintText, "Rename the folder. The presets inside keep their own names untouched.");
+    struct Case
+    {
+        juce::String name, status;
+    };
+    const Case cases[] = {
+        {"Other", "\"Other\" already exists."},
+        {"Blocker", "\"Blocker\" already exists."},
+        {"", "The name is empty."},
+        {"a:b", "Names cannot contain  / \\ : * ? \" < > |"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = rig.snapshot();
+        EXPECT_FALSE (confirmFolder (rig, c.name));
+        EXPECT_EQ (rig.status(), c.status);
+        EXPECT_TRUE (rig.browser.savePanel.isVisible());
+        EXPECT_EQ (rig.snapshot(), before);
+    }
+
+    // The same name closes the panel and says nothing.
+    rig.browser.statusText.clear();
+    rig.browser.statusExpiry = 0;
+    const auto before = rig.snapshot();
+    EXPECT_TRUE (confirmFolder (rig, "Lib"));
+    EXPECT_FALSE (rig.browser.savePanel.isVisible());
+    EXPECT_FALSE (rig.browser.newFolderPending);
+    EXPECT_EQ (rig.status(), "");
+    EXPECT_EQ (rig.snapshot(), before);
+
+    // The folder vanished while the panel was open.
+    openFolderRename (rig, "Lib");
+    bank.file ("Lib").deleteRecursively();
+    EXPECT_FALSE (confirmFolder (rig, "New"));
+    EXPECT_EQ (rig.status(), "\"Lib\" is no longer in the bank. Nothing was renamed.");
+    EXPECT_FALSE (bank.file ("New").exists());
+}
+
+TEST (BrowserRenameFolder, TheLoadedPresetStarsAndSelectionFollowEvenForACaseChange)
+{
+    FILEOPS_RIG (bank, rig);
+    const auto deep = bank.preset ("Lib/Sub/Deep.K4748Preset");
+    const auto top = bank.preset ("Lib/Top.K4748Preset");
+    rig.load (deep);
+    rig.star (deep);
+    rig.star (top);
+    const auto timeAtLoad = rig.processor.getCurrentPresetTime();
+
+    for (const juce::String newName : {"LIB", "Library"})
+    {
+        const auto oldName = newName == "LIB" ? juce::String ("Lib") : juce::String ("LIB");
+        openFolderRename (rig, oldName);
+        rig.browser.selectPresetRow (bank.file (oldName + "/Top.K4748Preset"));
+        EXPECT_TRUE (confirmFolder (rig, newName));
+        EXPECT_EQ (rig.status(), "Folder renamed to \"" + newName + "\".");
+        EXPECT_FALSE (bank.file (oldName).exists());
+        EXPECT_TRUE (bank.file (newName + "/Sub/Deep.K4748Preset").existsAsFile());
+        EXPECT_EQ (rig.processor.getCurrentPresetPath(), bank.file (newName + "/Sub/Deep.K4748Preset").getFullPathName());
+        EXPECT_EQ (rig.processor.getCurrentPresetTime(), timeAtLoad);
+        EXPECT_EQ (rig.processor.abSlots.getPresetRef (0).path, bank.file (newName + "/Sub/Deep.K4748Preset").getFullPathName());
+        auto stars = k4748p::loadFavourites();
+        stars.sort (true);
+        EXPECT_EQ (stars, juce::StringArray (newName + "/Sub/Deep.K4748Preset", newName + "/Top.K4748Preset"));
+        EXPECT_EQ (rig.browser.folders[rig.browser.selectedFolder], bank.file (newName));
+        EXPECT_EQ (rig.browser.presets[rig.browser.presetList.getSelectedRow()], bank.file (newName + "/Top.K4748Preset"));
+    }
+}
+
+TEST (BrowserNewFolder, HintsRefusalsAndCreation)
+{
+    FILEOPS_RIG (bank, rig);
+    bank.preset ("A/B/x.K4748Preset");
+    bank.plain ("A/B/Blocker", "file");
+    bank.file ("A/B/Existing").createDirectory();
+    rig.browser.rereadBank();
+    auto& b = rig.browser;
+
+    b.showFavourites();
+    b.openNewFolder();
+    EXPECT_EQ (rig.status(), "Pick a folder on the left first; Favorites is a view, not a place a folder can go inside.");
+    EXPECT_FALSE (b.savePanel.isVisible());
+
+    b.showFolder (0);
+    b.openNewFolder();
+    EXPECT_EQ (b.savePanel.hintText,
+               "The new folder goes inside the top of the bank. Right-click a folder to create one inside that folder instead.");
+    EXPECT_EQ (b.savePanel.nameLabel.getText(), "FOLDER NAME");
+    EXPECT_FALSE (b.savePanel.descriptionEditor.isVisible());
+    EXPECT_TRUE (b.confirmFolderName ("Fresh"));
+    EXPECT_EQ (rig.status(), "Folder \"Fresh\" ready; Save will put presets in it.");
+    EXPECT_TRUE (bank.file ("Fresh").isDirectory());
+    EXPECT_EQ (b.folders[b.selectedFolder], bank.file ("Fresh"));
+
+    b.showFolder (rig.folderIndex ("A/B"));
+    b.openNewFolder();
+    EXPECT_EQ (
+        b.savePanel.hintText,
+        juce::String::fromUTF8 ("The new folder goes inside \"A \xc2\xb7 B\". Right-click a folder to create one inside that "
+                                "folder instead."));
+    struct Case
+    {
+        juce::String name, status;
+    };
+    const Case cases[] = {
+        {"Existing", "Folder \"Existing\" already exists."},
+        {"Blocker", "A file named \"Blocker\" is in the way. Pick another name."},
+        {".hidden", "A leading dot makes a hidden file the browser cannot show."},
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = rig.snapshot();
+        EXPECT_FALSE (b.confirmFolderName (c.name));
+        EXPECT_EQ (rig.status(), c.status);
+        EXPECT_TRUE (b.savePanel.isVisible());
+        EXPECT_EQ (rig.snapshot(), before);
+    }
+
+    bank.file ("A/B").deleteRecursively();
+    EXPECT_FALSE (b.confirmFolderName ("Late"));
+    EXPECT_EQ (rig.status(), "\"B\" is no longer in the bank. Nothing was created.");
+    EXPECT_FALSE (bank.file ("A/B/Late").exists());
+}
+
+TEST (BrowserRename, TheDetailLineOpensRenameOnlyWhenItShowsTheSelection)
+{
+    FILEOPS_RIG (bank, rig);
+    const auto warm = bank.preset ("Lib/Warm.K4748Preset");
+    auto& b = rig.browser;
+    const auto line = b.detailBoxBounds();
+    ASSERT_FALSE (line.isEmpty());
+    const auto inside = line.getCentre();
+    const auto mouseAt = [&] (juce::Point<int> p) { return testsupport::mouseEventFor (b, p.toFloat()); };
+
+    // Nothing selected: the arrow, and a click does nothing.
+    b.showFolder (rig.folderIndex ("Lib"));
+    b.mouseMove (mouseAt (inside));
+    EXPECT_EQ (b.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    b.mouseUp (mouseAt (inside));
+    EXPECT_FALSE (b.savePanel.isVisible());
+
+    rig.selectPreset (warm);
+    b.statusText.clear();
+    b.statusExpiry = 0;
+    b.hoverDetail.clear();
+    EXPECT_TRUE (b.isOverClickableDetail (inside));
+    EXPECT_FALSE (b.isOverClickableDetail ({line.getX() - 1, inside.y}));
+    EXPECT_FALSE (b.isOverClickableDetail ({inside.x, line.getBottom()}));
+    b.mouseMove (mouseAt (inside));
+    EXPECT_EQ (b.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    // A status showing, or a hover detail, takes the line away.
+    b.setStatus ("something");
+    EXPECT_FALSE (b.isOverClickableDetail (inside));
+    b.statusExpiry = 0;
+    b.hoverDetail = "hovered";
+    EXPECT_FALSE (b.isOverClickableDetail (inside));
+    b.hoverDetail.clear();
+
+    b.folderClickedLast = true;
+    b.mouseUp (mouseAt (inside));
+    EXPECT_TRUE (b.savePanel.isVisible());
+    EXPECT_TRUE (b.renamePending);
+    EXPECT_EQ (b.savePanel.nameEditor.getText(), "Warm");
+    EXPECT_FALSE (b.folderClickedLast);
+    EXPECT_FALSE (b.isOverClickableDetail (inside)); // the panel is open
 }
