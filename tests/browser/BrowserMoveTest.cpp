@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "store/Favourites.h"
+#include "support/DesktopRig.h"
 
 #include <cerrno>
 
@@ -311,4 +312,33 @@ TEST (BrowserMove, OnlyOneSelectedPresetRowIsDragged)
     beyond.addRange ({5, 6});
     EXPECT_TRUE (rig.browser.getDragSourceDescription (beyond).isVoid());
     juce::ignoreUnused (a);
+}
+
+TEST (BrowserMoveDesktop, ARealRowDraggedOntoAFolderRowMovesThePreset)
+{
+    if (! DesktopRig::displayAvailable())
+        GTEST_SKIP() << "needs a display (run under Xvfb)";
+    FILEOPS_RIG (bank, rig);
+    const auto warm = bank.preset ("Src/Warm.K4748Preset", "dragged");
+    bank.preset ("Dest/keep.K4748Preset");
+    rig.browser.setVisible (false);
+    DesktopRig desk (rig.browser, {100, 100, 720, 480});
+    rig.browser.setOpen (true);
+    rig.selectPreset (warm);
+    DesktopRig::pump (50);
+
+    auto& b = rig.browser;
+    const int row = b.presets.indexOf (warm);
+    const auto from = b.presetList.getBounds().getPosition() + b.presetList.getRowPosition (row, true).getCentre();
+    const int destRow = rig.folderIndex ("Dest") + 2;
+    const auto to = b.categoryList.getBounds().getPosition() + b.categoryList.getRowPosition (destRow, true).getCentre();
+
+    desk.drag (from, to, 16);
+    DesktopRig::pumpUntil ([&] { return bank.file ("Dest/Warm.K4748Preset").existsAsFile(); });
+
+    EXPECT_EQ (rig.status(), "Moved \"Warm\" to \"Dest\".");
+    EXPECT_FALSE (warm.exists());
+    EXPECT_TRUE (bank.file ("Dest/Warm.K4748Preset").existsAsFile());
+    EXPECT_EQ (b.catHighlightRow, -1); // the highlight goes with the drop
+    b.setOpen (false);
 }
