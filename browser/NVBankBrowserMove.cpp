@@ -81,9 +81,13 @@ NVBankBrowser::DropSource NVBankBrowser::checkDropSource (const juce::String& pa
     if (! k4748p::isInBank (file) || file == k4748p::getBankRoot())
         return DropSource::foreign;
 
+    // Neither the item nor a folder on the way to it may be a link: that could lead out of the bank.
+    const auto root = k4748p::getBankRoot();
+    for (auto step = file; step != root && step.getParentDirectory() != step; step = step.getParentDirectory())
+        if (step.isSymbolicLink())
+            return DropSource::foreign;
+
     const auto attributes = platform::getFileAttributes (file);
-    if (file.isSymbolicLink())
-        return DropSource::foreign;
     source = file;
     if (! attributes.exists)
         return DropSource::gone;

@@ -176,6 +176,7 @@ TEST (BrowserMove, OnlyPresetsAndFoldersOfThisBankAreTaken)
         bank.root.getFullPathName() + "/../Elsewhere/Stray.K4748Preset",
         folderDrag (outsideFolder),
         folderDrag (folderLink),
+        bank.file ("FolderLink/Stray.K4748Preset").getFullPathName(), // through a link in the bank to outside
         folderDrag (bank.root),
         "K4748FOLDER:Src",
         "K4748FOLDER:" + inside.getFullPathName(), // a file given as a folder
