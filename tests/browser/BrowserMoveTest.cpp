@@ -81,7 +81,8 @@ TEST (BrowserMove, EveryRefusalOfAPresetMoveLeavesTheBank)
     bank.preset ("B/Warm.K4748Preset");
     bank.file ("C/Warm.K4748Preset").createDirectory(); // a folder in the way
     const auto defaultFile = bank.preset ("Default.K4748Preset");
-    rig.browser.rereadBank();
+    rig.load (warm);
+    rig.star (warm);
 
     struct Case
     {
@@ -118,7 +119,8 @@ TEST (BrowserMove, EveryRefusalOfAFolderMoveLeavesTheBank)
     bank.preset ("Top/Mid/Low/In.K4748Preset");
     bank.preset ("Other/Mid/x.K4748Preset");
     bank.plain ("Files/Mid", "a file of that name");
-    rig.browser.rereadBank();
+    rig.load (bank.file ("Top/Mid/Low/In.K4748Preset"));
+    rig.star (bank.file ("Top/Mid/Low/In.K4748Preset"));
     const auto mid = bank.file ("Top/Mid");
 
     struct Case
@@ -237,6 +239,13 @@ TEST (BrowserMove, TheLoadedPresetAndItsReferencesFollowAMove)
     EXPECT_EQ (rig.browser.selectedFolder, rig.folderIndex ("B"));
     EXPECT_EQ (rig.browser.presets[rig.browser.presetList.getSelectedRow()], moved);
     EXPECT_TRUE (rig.browser.isDirtyPath (warm));
+
+    // The go-back point follows too: load another preset (Warm becomes the point), move Warm back.
+    rig.load (bank.file ("B/keep.K4748Preset"));
+    ASSERT_EQ (rig.processor.getGoBackPoint().path, moved.getFullPathName());
+    rig.browser.movePreset (moved.getFullPathName(), rig.folderIndex ("A"));
+    EXPECT_EQ (rig.processor.getGoBackPoint().path, warm.getFullPathName());
+    EXPECT_EQ (rig.processor.getCurrentPresetPath(), bank.file ("B/keep.K4748Preset").getFullPathName());
 }
 
 TEST (BrowserMove, AMovedFolderRepointsTheLoadedPresetDeepInsideAndItsStars)
