@@ -23,6 +23,7 @@ NVBankBrowser::NVBankBrowser (PluginProcessor& p) : processor (p)
 
     buildChildren();
     connectPanels();
+    connectFileOperations();
     registerMouseWatch();
     applyThemeColours();
 

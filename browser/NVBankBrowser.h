@@ -14,6 +14,8 @@
 #include "browser/SaveScrim.h"
 #include "browser/SearchEditor.h"
 #include "browser/WarningInlinePanel.h"
+#include "editor/InlineMenu.h"
+#include "store/ValueRecord.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -249,6 +251,97 @@ public:
     int scrimSnapshots = 0;
 
     //==============================================================================
+    // File operations: moving and dropping, stars, renaming and folders, deleting,
+    // descriptions and tags.
+    enum class DropSource
+    {
+        fits,   // a preset file or a listed folder of this bank, not a link
+        gone,   // a path inside the bank with nothing at it
+        foreign // anything else: never moved nor starred
+    };
+
+    void connectFileOperations();
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
+    DropSource checkDropSource (const juce::String& path, bool isFolder, juce::File& source) const;
+    void dropOnCategory (const juce::String& description, int row);
+    void dropOnFavourites (const juce::File& file);
+    void movePreset (const juce::String& path, int folderIndex);
+    void moveFolder (const juce::String& path, int folderIndex);
+    static bool isDefaultPresetFile (const juce::File& file);
+    /** The folder's path joined with a plain name (no separators, never "." or ".."); empty otherwise. */
+    static juce::File childPath (const juce::File& folder, const juce::String& name);
+    /** The loaded preset's path after a folder moved, or empty when it was not inside from. */
+    static juce::File pathAfterFolderMove (const juce::String& path, const juce::File& from, const juce::File& to);
+    /** Set around the re-read after a move whose stars could not follow, so they stay listed. */
+    bool holdStarPrune = false;
+    void rereadKeepingStars (bool keepStars);
+
+    /** "Favorites" in favourites mode, else "Search". */
+    juce::String viewName() const;
+    void onDeleteClicked();
+    void deletePresetToTrash (const juce::String& path);
+    void confirmDeleteFolder (const juce::File& folder);
+    void deleteFolderToTrash (const juce::String& path);
+    static juce::String folderQuestion (const juce::String& name, int presetCount, int otherCount);
+
+    /** What RENAME saw when it opened; its OK checks the disk against it. */
+    struct RenameCapture
+    {
+        k4748p::ValueRecord record;
+        juce::File path;
+        juce::String oldName;
+        std::int64_t fileTime = 0; // 0 when the attributes were unreadable
+    };
+
+    void onRenameClicked();
+    void renamePreset (const RenameCapture& captured);
+    /** The OK of RENAME for the texts typed; false when refused (the panel stays open). */
+    bool confirmRename (const RenameCapture& captured,
+                        const juce::String& nameText,
+                        const juce::String& description,
+                        const juce::String& tagsText);
+    void openRenameFolder (const juce::File& folder);
+    void openNewFolder();
+    void commitFolderName();
+    /** The OK of NEW FOLDER or RENAME FOLDER for the name typed; false when refused. */
+    bool confirmFolderName (const juce::String& nameText);
+    bool isOverClickableDetail (juce::Point<int> p) const;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    /** The store's name rule sentence, first letter capitalised; empty when the name passes. */
+    static juce::String nameRuleProblem (const juce::String& name);
+
+    /** What EDIT DESCRIPTION AND TAGS saw of the file when it opened. */
+    struct DescriptionCapture
+    {
+        juce::File file;
+        std::int64_t timeAtOpen = 0;
+        std::int64_t sizeAtOpen = 0;
+    };
+
+    /** A tag menu's rows with the tags behind ids 100 and up, for one file. */
+    struct TagMenu
+    {
+        juce::File file;
+        std::vector<InlineMenu::Item> items;
+        juce::StringArray tagNames;
+    };
+    static constexpr int maxTagRows = 12;
+
+    void openEditDescription();
+    void openEditDescriptionOf (const juce::File& file);
+    void applyDescriptionAndTags (const DescriptionCapture& captured);
+    /** The OK of EDIT DESCRIPTION AND TAGS for the texts typed; false when refused. */
+    bool confirmDescriptionAndTags (const DescriptionCapture& captured, const juce::String& description, const juce::String& tagsText);
+    void toggleTag (const juce::File& file, const juce::String& tag);
+    /** (folded tag, count) pairs, most used first, and the text first met for each. */
+    void collectBankTags (std::vector<std::pair<juce::String, int>>& counts, juce::StringArray& display) const;
+    TagMenu buildTagMenuItems (const juce::File& file) const;
+    void handleTagMenuResult (const TagMenu& menu, int id);
+    /** After the browser rewrote a file itself: the loaded preset and A/B times follow, the poll is told. */
+    void followOwnRewrite (const juce::File& file, std::int64_t timeBefore);
+
+    //==============================================================================
     std::function<void (const juce::String& name)> onPresetLoaded;
     std::function<void (const juce::String& name)> onPresetNameChanged;
     std::function<void (const juce::String&)> showMessage;
@@ -321,6 +414,14 @@ public:
     FingerprintThread pollThread{this};
 
 private:
+    void showCreatedFolder (const juce::File& folder);
+    bool confirmRenameFolder (const juce::String& name, const juce::File& selPath);
+    void finishRename (const RenameCapture& captured,
+                       const k4748p::ValueRecord& record,
+                       const juce::File& newPath,
+                       std::int64_t oldTime,
+                       std::int64_t procTime);
+
     void buildChildren();
     void connectHooks();
     void connectPanels();

@@ -141,7 +141,7 @@ void NVBankBrowser::rereadBank()
                 selectedFolder = i;
 
     // A star whose file is missing only for a moment (an unmounted or unreadable folder) keeps it.
-    k4748p::pruneFavourites (bankHasContent && listedEveryFolder);
+    k4748p::pruneFavourites (bankHasContent && listedEveryFolder && ! holdStarPrune);
     reloadFavourites();
 
     if (listMode == 1)

@@ -30,7 +30,10 @@ enum class FileOperation
     sync,
     replace,         // the atomic rename over a target
     renameNoReplace, // renameat2 with RENAME_NOREPLACE
-    link             // the link-then-unlink fallback of renameNoReplace
+    link,            // the link-then-unlink fallback of renameNoReplace
+    makeTrashFolder, // creating a trash's files or info folder
+    trashDevice,     // nonzero: the home trash counts as on another file system
+    volumeTrash      // nonzero: no trash can be used on the item's own volume
 };
 
 /** Returns an error number to fail the operation with, or 0 to let it run. */
@@ -38,6 +41,9 @@ using FileFaultInjector = int (*) (FileOperation operation, const char* path) no
 
 /** nullptr removes the injector. Process-wide; meant for tests only. */
 void setFileFaultInjector (FileFaultInjector injector) noexcept;
+
+/** The installed injector's answer for an operation (0 without one); for the platform's own files. */
+int injectedFileFault (FileOperation operation, const char* path) noexcept;
 
 //==============================================================================
 /** A file created by this call and by no one else (O_CREAT | O_EXCL): never an

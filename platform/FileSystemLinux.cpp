@@ -50,6 +50,11 @@ void setFileFaultInjector (FileFaultInjector injector) noexcept
     faultInjector.store (injector, std::memory_order_relaxed);
 }
 
+int injectedFileFault (FileOperation operation, const char* path) noexcept
+{
+    return injectedFault (operation, path);
+}
+
 //==============================================================================
 ExclusiveFile::~ExclusiveFile()
 {

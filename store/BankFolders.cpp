@@ -45,7 +45,7 @@ juce::String createFolder (const juce::File& folder)
     return result.failed() ? result.getErrorMessage() : juce::String ("Could not create the folder " + folder.getFullPathName() + ".");
 }
 
-void countFolderContents (const juce::File& folder, int& presets, int& others)
+void countFolderContents (const juce::File& folder, int& presets, int& others, bool countHidden)
 {
     presets = 0;
     others = 0;
@@ -72,7 +72,7 @@ void countFolderContents (const juce::File& folder, int& presets, int& others)
                 continue;
             }
 
-            if (entry.isHidden())
+            if (entry.isHidden() && ! countHidden)
                 continue;
 
             ++total;

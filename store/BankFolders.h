@@ -8,9 +8,10 @@ namespace k4748p
 /** Creates the folder with its missing parents: empty on success, else why not. */
 juce::String createFolder (const juce::File& folder);
 
-/** Non-hidden files anywhere below the folder, split into presets and the rest.
+/** Files anywhere below the folder, split into presets and the rest; hidden files
+    only with countHidden (what goes to the Trash with the folder counts them).
     Linked folders are not entered, so a link loop cannot make this run away. */
-void countFolderContents (const juce::File& folder, int& presets, int& others);
+void countFolderContents (const juce::File& folder, int& presets, int& others, bool countHidden = false);
 
 /** The browser's order: piece by piece, natural and ignoring case, a preset's
     name compared without its extension first; a folder before what it holds. */

@@ -13,7 +13,7 @@ namespace k4748p
 namespace
 {
 // The changed-on-disk message names the desktop's file manager generically: Linux has no one name for it.
-const juce::String fileManagerName { "the file manager" };
+const juce::String fileManagerText { "the file manager" };
 
 const juce::String nothingLoadedMessage { "Nothing loaded to overwrite. Use SAVE AS (or load a preset first)." };
 const juce::String isLoadedMessage { "That IS the loaded preset. Use SAVE." };
@@ -72,6 +72,11 @@ bool isTheDefault (const juce::File& file)
     return defaultFile != juce::File() && file == defaultFile;
 }
 } // namespace
+
+const juce::String& fileManagerName()
+{
+    return fileManagerText;
+}
 
 SaveTarget resolveSaveTarget (const juce::File& loadedFile,
                               std::int64_t loadedTime,
@@ -157,7 +162,7 @@ SaveTarget resolveSaveTarget (const juce::File& loadedFile,
 
 juce::String changedOnDiskMessage()
 {
-    return "Changed on disk since you loaded it (another instance, or " + fileManagerName + "). Reload it, or use SAVE AS.";
+    return "Changed on disk since you loaded it (another instance, or " + fileManagerText + "). Reload it, or use SAVE AS.";
 }
 
 juce::String describeMissingLoadedPreset (const juce::File& loadedFile)

@@ -23,6 +23,9 @@ SaveTarget resolveSaveTarget (const juce::File& loadedFile,
                               bool saveAs,
                               const juce::String& name);
 
+/** How the changed-on-disk messages name the desktop's file manager. */
+const juce::String& fileManagerName();
+
 /** The refusal of a SAVE over a file that changed since it was loaded. */
 juce::String changedOnDiskMessage();
 
