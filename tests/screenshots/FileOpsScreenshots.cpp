@@ -121,6 +121,7 @@ int run (const juce::File& folder)
             browser.selectPresetRow (glue);
             browser.openEditDescription();
             browser.savePanel.tagsEditor.setText ("pop, glue, chorus", true);
+            browser.savePanel.updateTagsCounter(); // the editor's change message is asynchronous
             shots.take ("fileops-edit-description-" + size, browser);
 
             browser.closeSavePanel();

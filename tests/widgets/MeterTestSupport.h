@@ -93,11 +93,12 @@ public:
         return counter.paints - before;
     }
 
-    /** Runs the loop until nothing more is painted. */
+    /** Runs the loop until nothing more is painted. A loaded X server can deliver an expose late,
+        so quiet means 40 ms without a paint. */
     void settle()
     {
         auto quiet = 0;
-        while (quiet < 3)
+        while (quiet < 10)
         {
             const auto paints = totalPaints();
             widgettest::DesktopWindow::pump (4);
