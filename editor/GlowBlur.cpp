@@ -24,49 +24,137 @@ std::array<int, 3> glowBoxWidths (float sigma) noexcept
 
 namespace
 {
-// One running-sum box pass over count pixels of Channels bytes each, starting at first, stride
-// bytes apart. Multiplying by the rounded-up reciprocal divides exactly while 255 x span^2 < 2^32.
-template <int Channels> void boxPass (juce::uint8* first, int count, int stride, int radius, std::vector<juce::uint8>& scratch)
+// The window mean of one box pass: sum / span rounded down. Multiplying by the rounded-up
+// reciprocal of 2^24 divides exactly while 255 x span^2 < 2^24, in 32 bits (so loops over many
+// sums vectorise); wider spans take the reciprocal of 2^32, exact while 255 x span^2 < 2^32, and
+// wider still divide.
+struct BoxDivider
 {
-    scratch.resize ((size_t)count * Channels);
-    auto* in = scratch.data();
-    for (int i = 0; i < count; ++i)
-        std::memcpy (in + (size_t)i * Channels, first + (size_t)i * (size_t)stride, Channels);
+    explicit BoxDivider (int radius) noexcept
+        : span ((std::uint32_t) (2 * radius + 1)),
+          narrow (span < 256),
+          reciprocal24 (((std::uint32_t)1 << 24) / span + 1),
+          reciprocal32 ((std::uint64_t (1) << 32) / span + 1),
+          exact (span < 4096)
+    {
+    }
 
-    const auto span = (std::uint32_t) (2 * radius + 1);
-    const auto reciprocal = (std::uint64_t (1) << 32) / span + 1;
-    const auto exact = span < 4096;
+    juce::uint8 operator() (std::uint32_t sum) const noexcept
+    {
+        if (narrow)
+            return (juce::uint8) ((sum * reciprocal24) >> 24);
+        return (juce::uint8) (exact ? (sum * reciprocal32) >> 32 : sum / span);
+    }
+
+    /** out[i] = the mean of sums[i], for count sums. */
+    void divideAll (const std::uint32_t* sums, juce::uint8* out, int count) const noexcept
+    {
+        if (narrow)
+        {
+            const auto r = reciprocal24;
+            for (int i = 0; i < count; ++i)
+                out[i] = (juce::uint8) ((sums[i] * r) >> 24);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            out[i] = (*this) (sums[i]);
+    }
+
+    std::uint32_t span;
+    bool narrow;
+    std::uint32_t reciprocal24;
+    std::uint64_t reciprocal32;
+    bool exact;
+};
+
+// One running-sum pass along a row of count pixels of Channels bytes, in place; in is a copy of
+// the row. The window is split into its ramp-in, full and ramp-out parts so the loop has no tests.
+template <int Channels>
+void rowPass (juce::uint8* row, const juce::uint8* in, int count, int radius, const BoxDivider& divide) noexcept
+{
     std::uint32_t sums[Channels] = {};
+    const auto pixel = [in] (int i, int c) { return (std::uint32_t)in[i * Channels + c]; };
 
     for (int i = 0; i <= radius && i < count; ++i)
         for (int c = 0; c < Channels; ++c)
-            sums[c] += in[(size_t)i * Channels + (size_t)c];
+            sums[c] += pixel (i, c);
 
-    for (int x = 0; x < count; ++x)
+    int x = 0;
+    const auto emit = [&] (bool add, bool subtract)
     {
-        auto* out = first + (size_t)x * (size_t)stride;
         for (int c = 0; c < Channels; ++c)
-            out[c] = (juce::uint8) (exact ? (sums[c] * reciprocal) >> 32 : sums[c] / span);
+        {
+            row[x * Channels + c] = divide (sums[c]);
+            if (add)
+                sums[c] += pixel (x + radius + 1, c);
+            if (subtract)
+                sums[c] -= pixel (x - radius, c);
+        }
+        ++x;
+    };
 
-        if (x + radius + 1 < count)
-            for (int c = 0; c < Channels; ++c)
-                sums[c] += in[(size_t)(x + radius + 1) * Channels + (size_t)c];
-        if (x - radius >= 0)
-            for (int c = 0; c < Channels; ++c)
-                sums[c] -= in[(size_t)(x - radius) * Channels + (size_t)c];
-    }
+    // Adding while x + radius + 1 < count, subtracting once x >= radius.
+    const auto addEnd = count - radius - 1, subtractStart = radius;
+    while (x < count && x < addEnd && x < subtractStart)
+        emit (true, false);
+    while (x < count && x < addEnd)
+        emit (true, true);
+    while (x < count && x < subtractStart)
+        emit (false, false);
+    while (x < count)
+        emit (false, true);
 }
 
-void boxPass (juce::uint8* first, int count, int stride, int channels, int radius, std::vector<juce::uint8>& scratch)
+void rowPass (juce::uint8* row, const juce::uint8* in, int count, int channels, int radius, const BoxDivider& divide) noexcept
 {
     switch (channels)
     {
         case 4:
-            return boxPass<4> (first, count, stride, radius, scratch);
+            return rowPass<4> (row, in, count, radius, divide);
         case 3:
-            return boxPass<3> (first, count, stride, radius, scratch);
+            return rowPass<3> (row, in, count, radius, divide);
         default:
-            return boxPass<1> (first, count, stride, radius, scratch);
+            return rowPass<1> (row, in, count, radius, divide);
+    }
+}
+
+// One running-sum pass down every column at once: a sum per byte of the row, moved one row at a
+// time, so the image is read in rows rather than one strided column after another.
+void columnPass (juce::Image::BitmapData& data,
+                 int rowBytes,
+                 int radius,
+                 const BoxDivider& divide,
+                 juce::uint8* copy,
+                 std::uint32_t* sums) noexcept
+{
+    const auto height = data.height;
+    for (int y = 0; y < height; ++y)
+        std::memcpy (copy + (size_t)y * (size_t)rowBytes, data.getLinePointer (y), (size_t)rowBytes);
+
+    std::memset (sums, 0, sizeof (std::uint32_t) * (size_t)rowBytes);
+    for (int y = 0; y <= radius && y < height; ++y)
+    {
+        const auto* in = copy + (size_t)y * (size_t)rowBytes;
+        for (int b = 0; b < rowBytes; ++b)
+            sums[b] += in[b];
+    }
+
+    for (int y = 0; y < height; ++y)
+    {
+        divide.divideAll (sums, data.getLinePointer (y), rowBytes);
+
+        if (y + radius + 1 < height)
+        {
+            const auto* in = copy + (size_t) (y + radius + 1) * (size_t)rowBytes;
+            for (int b = 0; b < rowBytes; ++b)
+                sums[b] += in[b];
+        }
+        if (y - radius >= 0)
+        {
+            const auto* in = copy + (size_t) (y - radius) * (size_t)rowBytes;
+            for (int b = 0; b < rowBytes; ++b)
+                sums[b] -= in[b];
+        }
     }
 }
 } // namespace
@@ -80,20 +168,29 @@ void boxBlurGlow (juce::Image& image, float sigma)
     const auto width = data.width;
     const auto height = data.height;
     const auto channels = data.pixelStride;
-    std::vector<juce::uint8> scratch;
+    const auto rowBytes = width * channels;
+
+    // One block: the column sums, then a copy of the image (which also serves the row passes).
+    std::vector<std::uint32_t> scratch ((size_t)rowBytes + ((size_t)rowBytes * (size_t)height + 3) / 4);
+    auto* sums = scratch.data();
+    auto* copy = reinterpret_cast<juce::uint8*> (scratch.data() + rowBytes);
 
     for (const auto boxWidth : glowBoxWidths (sigma))
     {
         const auto radius = (boxWidth - 1) / 2;
         if (radius < 1)
             continue;
+        const BoxDivider divide (radius);
 
         if (width > 1)
             for (int y = 0; y < height; ++y)
-                boxPass (data.getLinePointer (y), width, data.pixelStride, channels, radius, scratch);
+            {
+                auto* row = data.getLinePointer (y);
+                std::memcpy (copy, row, (size_t)rowBytes);
+                rowPass (row, copy, width, channels, radius, divide);
+            }
 
         if (height > 1)
-            for (int x = 0; x < width; ++x)
-                boxPass (data.getPixelPointer (x, 0), height, data.lineStride, channels, radius, scratch);
+            columnPass (data, rowBytes, radius, divide, copy, sums);
     }
 }

@@ -87,7 +87,37 @@ void renderGlowLayer (GlowLayer& layer,
     layer.narrowBlurImage = {};
     layer.glowImage = glow;
     layer.renderScale = scale;
+    layer.displayScale = 0.0f;
 }
+
+namespace
+{
+// The display copy of the layer's glow for a display of that pixel scale; invalid when the copy
+// would be too large, and then the glow image is stretched as it is drawn.
+const juce::Image& displayImageFor (const GlowLayer& layer, juce::Rectangle<int> area, float pixelScale)
+{
+    static const juce::Image none;
+    const auto width = juce::roundToInt ((float)area.getWidth() * pixelScale);
+    const auto height = juce::roundToInt ((float)area.getHeight() * pixelScale);
+    if (width < 1 || height < 1 || width > glowMaxSide || height > glowMaxSide)
+        return none;
+
+    auto& image = layer.displayImage;
+    const auto sameSize = image.isValid() && image.getWidth() == width && image.getHeight() == height;
+    if (sameSize && layer.displayScale == pixelScale)
+        return image;
+
+    if (! sameSize || image.getReferenceCount() > 1)
+        image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+    // The scale the renderer would combine: the stretch onto the area, then the display's.
+    const auto stretch = juce::AffineTransform::scale ((float)area.getWidth() / (float)layer.glowImage.getWidth(),
+                                                       (float)area.getHeight() / (float)layer.glowImage.getHeight());
+    resampleGlowImage (layer.glowImage, image, stretch.scaled (pixelScale));
+    layer.displayScale = pixelScale;
+    return image;
+}
+} // namespace
 
 void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<int> area)
 {
@@ -96,9 +126,18 @@ void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<i
     if (g.isClipEmpty() || ! layer.glowImage.isValid())
         return;
 
-    if (layer.renderScale == 1.0f)
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (layer.renderScale == 1.0f && pixelScale == 1.0f)
     {
         g.drawImageTransformed (layer.glowImage, juce::AffineTransform::translation ((float)area.getX(), (float)area.getY()));
+    }
+    else if (const auto& display = displayImageFor (layer, area, pixelScale); display.isValid())
+    {
+        // Maps one display pixel onto one device pixel, which the renderer copies without filtering.
+        const auto toArea = juce::AffineTransform::scale ((float)area.getWidth() / (float)display.getWidth(),
+                                                          (float)area.getHeight() / (float)display.getHeight());
+        g.drawImageTransformed (display, toArea.translated ((float)area.getX(), (float)area.getY()));
     }
     else
     {

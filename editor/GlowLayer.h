@@ -26,6 +26,11 @@ public:
     juce::Rectangle<int> area;
     // What was rendered, as the caller described it; -1 while nothing is cached.
     std::int64_t key = -1;
+    // The glow image resampled once to the display's pixels, so that a paint only copies it;
+    // unused while the glow image already has them (render scale 1 on a scale-1 display).
+    // displayScale is 0 while it is stale; its pixels are reused when the size stays.
+    mutable juce::Image displayImage;
+    mutable float displayScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (GlowLayer)
 };
@@ -85,8 +90,12 @@ std::array<int, 3> glowBoxWidths (float sigma) noexcept;
 /** Three running-sum box blurs in place, rows then columns, each channel apart; edges fade to zero. */
 void boxBlurGlow (juce::Image& image, float sigma);
 
-/** Draws layer's glow image onto area at full opacity. */
+/** Draws layer's glow image onto area at full opacity, through its display copy when it needs resampling. */
 void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<int> area);
+
+/** Fills target with source drawn through transform (a scale), exactly as JUCE's software renderer
+    draws it with bilinear filtering into a cleared image. Both images ARGB. */
+void resampleGlowImage (const juce::Image& source, juce::Image& target, juce::AffineTransform transform);
 
 /** Text with letter spacing on a baseline, with a normal glow, in g's current font. flags: 4 centres on x, 2 ends at x. */
 void drawGlowText (juce::Graphics& g,

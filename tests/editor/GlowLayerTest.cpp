@@ -213,12 +213,17 @@ TEST (GlowLayer, LargeAreasRenderAtHalfScaleAndAreStretchedBack)
         EXPECT_EQ (layer.glowImage.getWidth(), c.imageWidth);
         EXPECT_EQ (layer.glowImage.getHeight(), c.imageHeight);
 
-        // The whole image is mapped onto the area.
+        // The whole drawn image is mapped onto the area: the glow image itself at scale 1, its
+        // full-size display copy at half scale, so neither is resampled while it is drawn.
         ASSERT_EQ (context.images.size(), 1u);
-        auto corner = juce::Point<float> ((float)c.imageWidth, (float)c.imageHeight);
+        const auto& drawn = c.scale == 1.0f ? layer.glowImage : layer.displayImage;
+        EXPECT_EQ (context.images[0].pixels, drawn.getPixelData());
+        EXPECT_EQ (drawn.getBounds(), layer.area.withZeroOrigin());
+        auto corner = juce::Point<float> ((float)drawn.getWidth(), (float)drawn.getHeight());
         context.images[0].transform.transformPoint (corner.x, corner.y);
         EXPECT_FLOAT_EQ (corner.x, (float)layer.area.getRight());
         EXPECT_FLOAT_EQ (corner.y, (float)layer.area.getBottom());
+        EXPECT_TRUE (context.images[0].transform.isOnlyTranslation());
         EXPECT_EQ (context.images[0].opacity, 1.0f);
     }
 }
@@ -251,6 +256,197 @@ TEST (GlowLayer, HalfScaleGlowLandsAroundTheElement)
         EXPECT_EQ (target.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
     // Symmetric within a pixel's worth of the half-size grid.
     EXPECT_NEAR (target.getPixelAt (64, 150).getAlpha(), target.getPixelAt (235, 150).getAlpha(), 12);
+}
+
+namespace
+{
+// How two images of one size differ: the largest channel difference, how many channel values
+// differ and where the first of them is.
+struct Difference
+{
+    int largest = 0, count = 0;
+    juce::Point<int> first{-1, -1};
+
+    std::string describe() const
+    {
+        return "largest " + std::to_string (largest) + " over " + std::to_string (count) + " values, first at "
+               + first.toString().toStdString();
+    }
+};
+
+Difference differenceOf (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> within)
+{
+    Difference d;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = within.getY(); y < within.getBottom(); ++y)
+        for (int x = within.getX(); x < within.getRight(); ++x)
+            for (int c = 0; c < 4; ++c)
+                if (const auto delta = std::abs ((int)da.getPixelPointer (x, y)[c] - (int)db.getPixelPointer (x, y)[c]); delta > 0)
+                {
+                    if (d.count++ == 0)
+                        d.first = {x, y};
+                    d.largest = std::max (d.largest, delta);
+                }
+    return d;
+}
+
+juce::Image randomPremultiplied (int w, int h, std::mt19937& random)
+{
+    auto image = blankImage (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto alpha = (juce::uint8) (random() & 0xFF);
+            const auto part = [&random, alpha] { return (juce::uint8) (alpha == 0 ? 0 : random() % (alpha + 1u)); };
+            image.setPixelAt (x, y, juce::Colour (juce::PixelARGB (alpha, part(), part(), part())));
+        }
+    return image;
+}
+
+// A glow rendered into layer: a filled box of that colour, at the layer's own render scale.
+void renderBox (GlowLayer& layer, juce::Rectangle<float> box, juce::Colour colour, std::int64_t key)
+{
+    auto scratch = blankImage (400, 400);
+    juce::Graphics g (scratch);
+    drawGlow (g,
+              layer,
+              key,
+              box,
+              1,
+              [box, colour] (juce::Graphics& dg)
+              {
+                  dg.setColour (colour);
+                  dg.fillRect (box);
+              });
+}
+
+// The glow as drawn before display copies existed: the glow image stretched onto its area.
+juce::Image stretchedReference (const GlowLayer& layer, float pixelScale, int w, int h)
+{
+    auto image = blankImage (w, h);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+    const auto sx = (float)layer.area.getWidth() / (float)layer.glowImage.getWidth();
+    const auto sy = (float)layer.area.getHeight() / (float)layer.glowImage.getHeight();
+    g.drawImageTransformed (layer.glowImage,
+                            juce::AffineTransform::scale (sx, sy).translated ((float)layer.area.getX(), (float)layer.area.getY()));
+    return image;
+}
+
+juce::Image throughDrawGlowImage (const GlowLayer& layer, float pixelScale, int w, int h)
+{
+    auto image = blankImage (w, h);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+    drawGlowImage (g, layer, layer.area);
+    return image;
+}
+} // namespace
+
+TEST (GlowLayer, ResamplingMatchesTheRenderersBilinearDraw)
+{
+    std::mt19937 random (1770);
+    struct Case
+    {
+        int w, h;
+        float sx, sy;
+    };
+    // Half-scale glows stretched back (even and odd areas), scale-1 glows on a scale-2 display,
+    // both at once, a fractional display scale and one-pixel edges.
+    for (const auto c : {Case{167, 167, 2.0f, 2.0f},
+                         Case{101, 50, 201.0f / 101.0f, 2.0f},
+                         Case{40, 30, 2.0f, 2.0f},
+                         Case{101, 50, 201.0f / 101.0f * 2.0f, 4.0f},
+                         Case{20, 12, 1.25f, 1.25f},
+                         Case{1, 9, 3.0f, 2.0f},
+                         Case{9, 1, 2.0f, 3.0f}})
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " by " + juce::String (c.sx) + ", " + juce::String (c.sy));
+        const auto source = randomPremultiplied (c.w, c.h, random);
+        const auto transform = juce::AffineTransform::scale (c.sx, c.sy);
+        const auto tw = juce::roundToInt ((float)c.w * c.sx), th = juce::roundToInt ((float)c.h * c.sy);
+
+        auto expected = blankImage (tw, th);
+        {
+            juce::Graphics g (expected);
+            g.drawImageTransformed (source, transform);
+        }
+        juce::Image resampled (juce::Image::ARGB, tw, th, false, juce::SoftwareImageType());
+        resampleGlowImage (source, resampled, transform);
+        // The renderer covers its top row and right column a little less than fully, so there the
+        // image is fainter by a level or two.
+        const auto inside = resampled.getBounds().withTrimmedTop (1).withTrimmedRight (1);
+        const auto d = differenceOf (resampled, expected, inside);
+        EXPECT_EQ (d.count, 0) << d.describe();
+        EXPECT_LE (differenceOf (resampled, expected, resampled.getBounds()).largest, 2);
+    }
+}
+
+TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
+{
+    struct Case
+    {
+        juce::Rectangle<float> box; // 160 x 160 renders at half scale, 40 x 30 at scale 1
+        float pixelScale;
+        int tolerance;
+    };
+    for (const auto c : {Case{{70.0f, 70.0f, 160.0f, 160.0f}, 1.0f, 0},
+                         // An odd area stretches by a little less than 2, where the renderer's
+                         // rounding in place differs from the copy's by a level here and there.
+                         Case{{71.0f, 70.0f, 161.0f, 160.0f}, 1.0f, 1},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, 2.0f, 0},
+                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, 2.0f, 0}})
+    {
+        SCOPED_TRACE (c.box.toString() + " at " + juce::String (c.pixelScale));
+        const auto size = juce::roundToInt (300.0f * c.pixelScale);
+        GlowLayer layer;
+        renderBox (layer, c.box, juce::Colours::orange, 1);
+        const auto drawn = differenceOf (throughDrawGlowImage (layer, c.pixelScale, size, size),
+                                         stretchedReference (layer, c.pixelScale, size, size),
+                                         {size, size});
+        EXPECT_LE (drawn.largest, c.tolerance) << drawn.describe();
+        const auto* copy = layer.displayImage.getPixelData();
+        ASSERT_NE (copy, nullptr);
+
+        // A cached paint reuses the copy and costs what a plain blit of an image that size costs.
+        const juce::Image same (juce::Image::ARGB, layer.displayImage.getWidth(), layer.displayImage.getHeight(), true);
+        auto target = blankImage (size, size);
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+        drawGlowImage (g, layer, layer.area);
+        std::size_t cached = 0, blit = 0;
+        {
+            testsupport::ScopedAllocationCounter counter;
+            drawGlowImage (g, layer, layer.area);
+            cached = counter.count();
+        }
+        {
+            testsupport::ScopedAllocationCounter counter;
+            g.drawImageTransformed (same,
+                                    juce::AffineTransform::scale (1.0f / c.pixelScale)
+                                        .translated ((float)layer.area.getX(), (float)layer.area.getY()));
+            blit = counter.count();
+        }
+        EXPECT_EQ (cached, blit);
+        EXPECT_EQ (layer.displayImage.getPixelData(), copy);
+
+        // A new render in the same place refills the copy: the new colour, not the old one.
+        renderBox (layer, c.box, juce::Colours::cyan, 2);
+        const auto redrawn = differenceOf (throughDrawGlowImage (layer, c.pixelScale, size, size),
+                                           stretchedReference (layer, c.pixelScale, size, size),
+                                           {size, size});
+        EXPECT_LE (redrawn.largest, c.tolerance) << redrawn.describe();
+    }
+
+    // Another display scale resamples again from the same glow image.
+    GlowLayer layer;
+    renderBox (layer, {70.0f, 70.0f, 160.0f, 160.0f}, juce::Colours::white, 1);
+    throughDrawGlowImage (layer, 1.0f, 300, 300);
+    EXPECT_EQ (layer.displayImage.getWidth(), layer.area.getWidth());
+    EXPECT_EQ (differenceOf (throughDrawGlowImage (layer, 2.0f, 600, 600), stretchedReference (layer, 2.0f, 600, 600), {600, 600})
+                   .largest,
+               0);
+    EXPECT_EQ (layer.displayImage.getWidth(), layer.area.getWidth() * 2);
 }
 
 TEST (GlowLayer, BoxWidthTable)
