@@ -92,6 +92,13 @@ void renderGlowLayer (GlowLayer& layer,
 
 namespace
 {
+// Only a whole-number display scale puts the area's integer corners on device pixels; at any
+// other the copy would land between pixels, so the glow image is stretched as it is drawn.
+bool wholePixelScale (float pixelScale) noexcept
+{
+    return pixelScale >= 1.0f && pixelScale <= 8.0f && pixelScale == std::floor (pixelScale);
+}
+
 // The display copy of the layer's glow for a display of that pixel scale; invalid when the copy
 // would be too large, and then the glow image is stretched as it is drawn.
 const juce::Image& displayImageFor (const GlowLayer& layer, juce::Rectangle<int> area, float pixelScale)
@@ -127,17 +134,19 @@ void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<i
         return;
 
     const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto direct = layer.renderScale == 1.0f && pixelScale == 1.0f;
+    const auto* display = ! direct && wholePixelScale (pixelScale) ? &displayImageFor (layer, area, pixelScale) : nullptr;
 
-    if (layer.renderScale == 1.0f && pixelScale == 1.0f)
+    if (direct)
     {
         g.drawImageTransformed (layer.glowImage, juce::AffineTransform::translation ((float)area.getX(), (float)area.getY()));
     }
-    else if (const auto& display = displayImageFor (layer, area, pixelScale); display.isValid())
+    else if (display != nullptr && display->isValid())
     {
         // Maps one display pixel onto one device pixel, which the renderer copies without filtering.
-        const auto toArea = juce::AffineTransform::scale ((float)area.getWidth() / (float)display.getWidth(),
-                                                          (float)area.getHeight() / (float)display.getHeight());
-        g.drawImageTransformed (display, toArea.translated ((float)area.getX(), (float)area.getY()));
+        const auto toArea = juce::AffineTransform::scale ((float)area.getWidth() / (float)display->getWidth(),
+                                                          (float)area.getHeight() / (float)display->getHeight());
+        g.drawImageTransformed (*display, toArea.translated ((float)area.getX(), (float)area.getY()));
     }
     else
     {

@@ -447,6 +447,25 @@ TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
                    .largest,
                0);
     EXPECT_EQ (layer.displayImage.getWidth(), layer.area.getWidth() * 2);
+
+    // At a fractional display scale the area's corners fall between device pixels, where a copy
+    // would shift the glow: the glow image is stretched as it always was, and the copy for the
+    // scale-1 display the glow was rendered on stays as it is.
+    for (const auto scale : {0.5f, 1.25f})
+    {
+        SCOPED_TRACE (scale);
+        GlowLayer fractional;
+        renderBox (fractional, {70.0f, 70.0f, 160.0f, 160.0f}, juce::Colours::white, 1);
+        const auto* copy = fractional.displayImage.getPixelData();
+        const auto size = juce::roundToInt (300.0f * scale);
+        EXPECT_EQ (differenceOf (throughDrawGlowImage (fractional, scale, size, size),
+                                 stretchedReference (fractional, scale, size, size),
+                                 {size, size})
+                       .count,
+                   0);
+        EXPECT_EQ (fractional.displayImage.getPixelData(), copy);
+        EXPECT_EQ (fractional.displayScale, 1.0f);
+    }
 }
 
 TEST (GlowLayer, BoxWidthTable)
