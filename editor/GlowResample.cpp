@@ -76,40 +76,63 @@ void resampleGlowImage (const juce::Image& source, juce::Image& target, juce::Af
         inverse.transformPoint (x, y);
         return (int)(x * 256.0f);
     };
-    std::vector<Tap> columns ((size_t)width);
+    // One block for the column taps (index and weight per column) and two rows of blended values.
+    const auto rowValues = (size_t)width * 4;
+    std::vector<std::uint32_t> scratch ((size_t)width * 2 + rowValues * 2);
+    const auto setColumn = [&scratch] (size_t x, Tap tap)
+    {
+        scratch[2 * x] = (std::uint32_t)tap.index;
+        scratch[2 * x + 1] = tap.weight;
+    };
     for (const auto x : {0, width - 1})
-        columns[(size_t)x] = tapAt (hiResX ((float)x + 0.5f) - 128, in.width);
+        setColumn ((size_t)x, tapAt (hiResX ((float)x + 0.5f) - 128, in.width));
     if (width > 2)
     {
         Bresenham run (hiResX (1.5f), hiResX (1.5f + (float)(width - 2)), width - 2, -128);
-        for (size_t x = 1; x + 1 < columns.size(); ++x)
-            columns[x] = tapAt (run.next(), in.width);
+        for (size_t x = 1; x + 1 < (size_t)width; ++x)
+            setColumn (x, tapAt (run.next(), in.width));
     }
 
-    // The bilinear filter is separable without rounding in between: each target row first blends
-    // two source rows (weights summing to 256), then two of those sums (rounded once, as the
-    // renderer's four-pixel average rounds).
-    std::vector<std::uint32_t> blended ((size_t)in.width * 4);
+    // The bilinear filter is separable without rounding in between: each source row is blended
+    // across (two pixels, weights summing to 256) once, then each target row blends two of those
+    // rows and rounds once, as the renderer's four-pixel average rounds.
+    std::uint32_t* rows[2] = {scratch.data() + (size_t)width * 2, scratch.data() + (size_t)width * 2 + rowValues};
+    int rowHeld[2] = {-1, -1};
+
+    // The blended-across values of a source row, kept for the next target row; keep is the row
+    // that must stay.
+    const auto acrossRow = [&] (int sourceRow, const std::uint32_t* keep) -> const std::uint32_t*
+    {
+        for (int k = 0; k < 2; ++k)
+            if (rowHeld[k] == sourceRow)
+                return rows[k];
+
+        const auto k = rows[0] == keep ? 1 : (rows[1] == keep ? 0 : (rowHeld[0] < rowHeld[1] ? 0 : 1));
+        const auto* line = in.getLinePointer (sourceRow);
+        auto* values = rows[k];
+        for (size_t x = 0; x < (size_t)width; ++x)
+        {
+            const auto weight = scratch[2 * x + 1];
+            const auto* left = line + (size_t)scratch[2 * x] * 4;
+            const auto* right = left + (weight != 0 ? 4 : 0);
+            for (size_t c = 0; c < 4; ++c)
+                values[x * 4 + c] = left[c] * (256 - weight) + right[c] * weight;
+        }
+        rowHeld[k] = sourceRow;
+        return values;
+    };
+
     for (int y = 0; y < height; ++y)
     {
         auto rx = 0.5f, ry = (float)y + 0.5f;
         inverse.transformPoint (rx, ry);
-        const auto row = tapAt ((int) (ry * 256.0f) - 128, in.height);
+        const auto row = tapAt ((int)(ry * 256.0f) - 128, in.height);
 
-        const auto* upper = in.getLinePointer (row.index);
-        const auto* lower = in.getLinePointer (juce::jmin (row.index + 1, in.height - 1));
+        const auto* upper = acrossRow (row.index, nullptr);
+        const auto* lower = row.weight != 0 ? acrossRow (row.index + 1, upper) : upper;
         const auto lowerWeight = row.weight, upperWeight = 256 - row.weight;
-        for (size_t b = 0; b < blended.size(); ++b)
-            blended[b] = upper[b] * upperWeight + lower[b] * lowerWeight;
-
         auto* dest = out.getLinePointer (y);
-        for (int x = 0; x < width; ++x)
-        {
-            const auto& tap = columns[(size_t)x];
-            const auto* left = blended.data() + (size_t)tap.index * 4;
-            const auto* right = left + (tap.weight != 0 ? 4 : 0);
-            for (int c = 0; c < 4; ++c)
-                dest[x * 4 + c] = (juce::uint8) ((left[c] * (256 - tap.weight) + right[c] * tap.weight + 32768) >> 16);
-        }
+        for (size_t b = 0; b < rowValues; ++b)
+            dest[b] = (juce::uint8) ((upper[b] * upperWeight + lower[b] * lowerWeight + 32768) >> 16);
     }
 }

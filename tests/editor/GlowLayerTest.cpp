@@ -468,6 +468,57 @@ TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
     }
 }
 
+TEST (GlowLayer, ARenderAndItsPaintAllocateNoMoreThanRenderingAndStretchingDid)
+{
+    struct Case
+    {
+        juce::Rectangle<float> box;
+        float pixelScale;
+    };
+    for (const auto c : {Case{{70.0f, 70.0f, 160.0f, 160.0f}, 1.0f},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, 2.0f},
+                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, 2.0f}})
+    {
+        SCOPED_TRACE (c.box.toString() + " at " + juce::String (c.pixelScale));
+        const auto radii = GlowStrength::forStrength (1);
+        const auto area = c.box.getSmallestIntegerContainer().expanded (radii.margin);
+        const auto fill = [c] (juce::Graphics& dg)
+        {
+            dg.setColour (juce::Colours::orange);
+            dg.fillRect (c.box);
+        };
+        auto target = blankImage (juce::roundToInt (300.0f * c.pixelScale), juce::roundToInt (300.0f * c.pixelScale));
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+
+        // Both layers have rendered and painted once, as a dial has before its peak moves.
+        GlowLayer layer, stretched;
+        for (auto* each : {&layer, &stretched})
+        {
+            renderGlowLayer (*each, area, radii.wideRadius, radii.narrowRadius, fill);
+            drawGlowImage (g, *each, area);
+        }
+
+        std::size_t now = 0, before = 0;
+        {
+            testsupport::ScopedAllocationCounter counter;
+            renderGlowLayer (layer, area, radii.wideRadius, radii.narrowRadius, fill);
+            drawGlowImage (g, layer, area);
+            now = counter.count();
+        }
+        {
+            testsupport::ScopedAllocationCounter counter;
+            renderGlowLayer (stretched, area, radii.wideRadius, radii.narrowRadius, fill);
+            const auto sx = (float)area.getWidth() / (float)stretched.glowImage.getWidth();
+            const auto sy = (float)area.getHeight() / (float)stretched.glowImage.getHeight();
+            g.drawImageTransformed (stretched.glowImage,
+                                    juce::AffineTransform::scale (sx, sy).translated ((float)area.getX(), (float)area.getY()));
+            before = counter.count();
+        }
+        EXPECT_LE (now, before);
+    }
+}
+
 TEST (GlowLayer, BoxWidthTable)
 {
     struct Case
