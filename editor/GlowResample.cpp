@@ -1,6 +1,7 @@
 #include "GlowLayer.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace
@@ -122,6 +123,24 @@ void resampleGlowImage (const juce::Image& source, juce::Image& target, juce::Af
         return values;
     };
 
+    // The image's outline, in 1/256 of a pixel: the first and the last column and row are only
+    // partly covered where the outline falls inside them, and are faded by that coverage.
+    const auto edge = [] (float from, float size)
+    {
+        const auto first = 256 - juce::roundToInt (from * 256.0f);
+        const auto last = juce::roundToInt ((from + size) * 256.0f) & 255;
+        return std::pair<int, int> (juce::jlimit (0, 256, first), last == 0 ? 256 : last);
+    };
+    const auto columnEdge = edge (transform.getTranslationX(), transform.mat00 * (float)in.width);
+    const auto rowEdge = edge (transform.getTranslationY(), transform.mat11 * (float)in.height);
+    const auto fade = [] (juce::uint8* pixel, int coverage)
+    {
+        if (coverage >= 255)
+            return;
+        for (int c = 0; c < 4; ++c)
+            pixel[c] = (juce::uint8) ((pixel[c] * coverage) >> 8);
+    };
+
     for (int y = 0; y < height; ++y)
     {
         auto rx = 0.5f, ry = (float)y + 0.5f;
@@ -134,5 +153,13 @@ void resampleGlowImage (const juce::Image& source, juce::Image& target, juce::Af
         auto* dest = out.getLinePointer (y);
         for (size_t b = 0; b < rowValues; ++b)
             dest[b] = (juce::uint8) ((upper[b] * upperWeight + lower[b] * lowerWeight + 32768) >> 16);
+
+        const auto rowCoverage = y == 0 ? rowEdge.first : (y == height - 1 ? rowEdge.second : 256);
+        fade (dest, columnEdge.first * rowCoverage / 256);
+        if (width > 1)
+            fade (dest + (size_t)(width - 1) * 4, columnEdge.second * rowCoverage / 256);
+        if (rowCoverage < 255)
+            for (int x = 1; x < width - 1; ++x)
+                fade (dest + (size_t)x * 4, rowCoverage);
     }
 }

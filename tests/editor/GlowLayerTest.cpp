@@ -213,17 +213,12 @@ TEST (GlowLayer, LargeAreasRenderAtHalfScaleAndAreStretchedBack)
         EXPECT_EQ (layer.glowImage.getWidth(), c.imageWidth);
         EXPECT_EQ (layer.glowImage.getHeight(), c.imageHeight);
 
-        // The whole drawn image is mapped onto the area: the glow image itself at scale 1, its
-        // full-size display copy at half scale, so neither is resampled while it is drawn.
+        // The whole image is mapped onto the area.
         ASSERT_EQ (context.images.size(), 1u);
-        const auto& drawn = c.scale == 1.0f ? layer.glowImage : layer.displayImage;
-        EXPECT_EQ (context.images[0].pixels, drawn.getPixelData());
-        EXPECT_EQ (drawn.getBounds(), layer.area.withZeroOrigin());
-        auto corner = juce::Point<float> ((float)drawn.getWidth(), (float)drawn.getHeight());
+        auto corner = juce::Point<float> ((float)c.imageWidth, (float)c.imageHeight);
         context.images[0].transform.transformPoint (corner.x, corner.y);
         EXPECT_FLOAT_EQ (corner.x, (float)layer.area.getRight());
         EXPECT_FLOAT_EQ (corner.y, (float)layer.area.getBottom());
-        EXPECT_TRUE (context.images[0].transform.isOnlyTranslation());
         EXPECT_EQ (context.images[0].opacity, 1.0f);
     }
 }
@@ -281,7 +276,8 @@ Difference differenceOf (const juce::Image& a, const juce::Image& b, juce::Recta
     for (int y = within.getY(); y < within.getBottom(); ++y)
         for (int x = within.getX(); x < within.getRight(); ++x)
             for (int c = 0; c < 4; ++c)
-                if (const auto delta = std::abs ((int)da.getPixelPointer (x, y)[c] - (int)db.getPixelPointer (x, y)[c]); delta > 0)
+                if (const auto delta = std::abs ((int)da.getPixelPointer (x, y)[c] - (int)db.getPixelPointer (x, y)[c]);
+                    delta > 0)
                 {
                     if (d.count++ == 0)
                         d.first = {x, y};
@@ -321,23 +317,23 @@ void renderBox (GlowLayer& layer, juce::Rectangle<float> box, juce::Colour colou
 }
 
 // The glow as drawn before display copies existed: the glow image stretched onto its area.
-juce::Image stretchedReference (const GlowLayer& layer, float pixelScale, int w, int h)
+juce::Image stretchedReference (const GlowLayer& layer, juce::AffineTransform device, int w, int h)
 {
     auto image = blankImage (w, h);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (pixelScale));
+    g.addTransform (device);
     const auto sx = (float)layer.area.getWidth() / (float)layer.glowImage.getWidth();
     const auto sy = (float)layer.area.getHeight() / (float)layer.glowImage.getHeight();
-    g.drawImageTransformed (layer.glowImage,
-                            juce::AffineTransform::scale (sx, sy).translated ((float)layer.area.getX(), (float)layer.area.getY()));
+    g.drawImageTransformed (
+        layer.glowImage, juce::AffineTransform::scale (sx, sy).translated ((float)layer.area.getX(), (float)layer.area.getY()));
     return image;
 }
 
-juce::Image throughDrawGlowImage (const GlowLayer& layer, float pixelScale, int w, int h)
+juce::Image throughDrawGlowImage (const GlowLayer& layer, juce::AffineTransform device, int w, int h)
 {
     auto image = blankImage (w, h);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (pixelScale));
+    g.addTransform (device);
     drawGlowImage (g, layer, layer.area);
     return image;
 }
@@ -387,32 +383,42 @@ TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
     struct Case
     {
         juce::Rectangle<float> box; // 160 x 160 renders at half scale, 40 x 30 at scale 1
-        float pixelScale;
+        juce::AffineTransform device;
         int tolerance;
     };
-    for (const auto c : {Case{{70.0f, 70.0f, 160.0f, 160.0f}, 1.0f, 0},
+    const auto scaled = [] (float k) { return juce::AffineTransform::scale (k); };
+    // The second engine's page is drawn at 643 / 518 of the window's scale.
+    const auto page = 1.2413127f;
+    for (const auto c : {Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (1.0f), 0},
                          // An odd area stretches by a little less than 2, where the renderer's
                          // rounding in place differs from the copy's by a level here and there.
-                         Case{{71.0f, 70.0f, 161.0f, 160.0f}, 1.0f, 1},
-                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, 2.0f, 0},
-                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, 2.0f, 0}})
+                         Case{{71.0f, 70.0f, 161.0f, 160.0f}, scaled (1.0f), 1},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (2.0f), 0},
+                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, scaled (2.0f), 0},
+                         // Fractional scales and offsets put the area between device pixels: the
+                         // copy is made for that fraction, and its outline is faded by coverage
+                         // where the renderer's own rounding differs by a level or two.
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (page), 2},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (page).translated (0.37f, 0.81f), 2},
+                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, scaled (2.0f * page), 2},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (0.5f), 2}})
     {
-        SCOPED_TRACE (c.box.toString() + " at " + juce::String (c.pixelScale));
-        const auto size = juce::roundToInt (300.0f * c.pixelScale);
+        SCOPED_TRACE (c.box.toString() + " through " + juce::String (c.device.mat00) + ", " + juce::String (c.device.mat02));
+        const auto size = juce::roundToInt (300.0f * c.device.mat00) + 2;
         GlowLayer layer;
         renderBox (layer, c.box, juce::Colours::orange, 1);
-        const auto drawn = differenceOf (throughDrawGlowImage (layer, c.pixelScale, size, size),
-                                         stretchedReference (layer, c.pixelScale, size, size),
-                                         {size, size});
+        const auto drawn = differenceOf (
+            throughDrawGlowImage (layer, c.device, size, size), stretchedReference (layer, c.device, size, size), {size, size});
         EXPECT_LE (drawn.largest, c.tolerance) << drawn.describe();
         const auto* copy = layer.displayImage.getPixelData();
         ASSERT_NE (copy, nullptr);
+        EXPECT_TRUE (layer.displayValid);
 
         // A cached paint reuses the copy and costs what a plain blit of an image that size costs.
         const juce::Image same (juce::Image::ARGB, layer.displayImage.getWidth(), layer.displayImage.getHeight(), true);
         auto target = blankImage (size, size);
         juce::Graphics g (target);
-        g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+        g.addTransform (c.device);
         drawGlowImage (g, layer, layer.area);
         std::size_t cached = 0, blit = 0;
         {
@@ -421,10 +427,9 @@ TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
             cached = counter.count();
         }
         {
+            const auto atPixel = juce::AffineTransform::translation (10.0f + 1.0f / 512.0f, 10.0f + 1.0f / 512.0f);
             testsupport::ScopedAllocationCounter counter;
-            g.drawImageTransformed (same,
-                                    juce::AffineTransform::scale (1.0f / c.pixelScale)
-                                        .translated ((float)layer.area.getX(), (float)layer.area.getY()));
+            g.drawImageTransformed (same, atPixel.followedBy (c.device.inverted()));
             blit = counter.count();
         }
         EXPECT_EQ (cached, blit);
@@ -432,39 +437,24 @@ TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
 
         // A new render in the same place refills the copy: the new colour, not the old one.
         renderBox (layer, c.box, juce::Colours::cyan, 2);
-        const auto redrawn = differenceOf (throughDrawGlowImage (layer, c.pixelScale, size, size),
-                                           stretchedReference (layer, c.pixelScale, size, size),
-                                           {size, size});
+        const auto redrawn = differenceOf (
+            throughDrawGlowImage (layer, c.device, size, size), stretchedReference (layer, c.device, size, size), {size, size});
         EXPECT_LE (redrawn.largest, c.tolerance) << redrawn.describe();
     }
 
-    // Another display scale resamples again from the same glow image.
+    // Another display scale or offset resamples again from the same glow image.
     GlowLayer layer;
     renderBox (layer, {70.0f, 70.0f, 160.0f, 160.0f}, juce::Colours::white, 1);
-    throughDrawGlowImage (layer, 1.0f, 300, 300);
+    throughDrawGlowImage (layer, scaled (1.0f), 300, 300);
     EXPECT_EQ (layer.displayImage.getWidth(), layer.area.getWidth());
-    EXPECT_EQ (differenceOf (throughDrawGlowImage (layer, 2.0f, 600, 600), stretchedReference (layer, 2.0f, 600, 600), {600, 600})
-                   .largest,
-               0);
-    EXPECT_EQ (layer.displayImage.getWidth(), layer.area.getWidth() * 2);
-
-    // At a fractional display scale the area's corners fall between device pixels, where a copy
-    // would shift the glow: the glow image is stretched as it always was, and the copy for the
-    // scale-1 display the glow was rendered on stays as it is.
-    for (const auto scale : {0.5f, 1.25f})
+    for (const auto device : {scaled (2.0f), scaled (2.0f).translated (0.5f, 0.0f)})
     {
-        SCOPED_TRACE (scale);
-        GlowLayer fractional;
-        renderBox (fractional, {70.0f, 70.0f, 160.0f, 160.0f}, juce::Colours::white, 1);
-        const auto* copy = fractional.displayImage.getPixelData();
-        const auto size = juce::roundToInt (300.0f * scale);
-        EXPECT_EQ (differenceOf (throughDrawGlowImage (fractional, scale, size, size),
-                                 stretchedReference (fractional, scale, size, size),
-                                 {size, size})
-                       .count,
-                   0);
-        EXPECT_EQ (fractional.displayImage.getPixelData(), copy);
-        EXPECT_EQ (fractional.displayScale, 1.0f);
+        const auto d = differenceOf (
+            throughDrawGlowImage (layer, device, 602, 602), stretchedReference (layer, device, 602, 602), {602, 602});
+        EXPECT_LE (d.largest, device.getTranslationX() == 0.0f ? 0 : 2) << d.describe();
+        // Whole pixels of the area's corner are cut off; the offset's fraction stays.
+        EXPECT_FLOAT_EQ (layer.displayPlacement.getTranslationX(), device.getTranslationX());
+        EXPECT_FLOAT_EQ (layer.displayPlacement.mat00, 2.0f * (float)layer.area.getWidth() / (float)layer.glowImage.getWidth());
     }
 }
 
