@@ -106,6 +106,26 @@ void dialPaintAfterPeakChange (benchmark::State& state)
 }
 BENCHMARK (dialPaintAfterPeakChange)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
+// The dial as the editor draws it at its design width: the second engine's page is scaled by
+// 643 / 518, so every glow lands between device pixels.
+void dialPaintOnPage (benchmark::State& state)
+{
+    Page page;
+    constexpr auto scale = 1.2413127f;
+    auto image = target (page.dial, scale);
+    const auto peakMoves = state.range (0) != 0;
+    page.dial.setPeakLevel (-6.0f);
+    paintInto (page.dial, image, scale);
+    int i = 0;
+    for (auto _ : state)
+    {
+        if (peakMoves)
+            page.dial.setPeakLevel ((++i & 1) ? -6.0f : -5.5f);
+        paintInto (page.dial, image, scale);
+    }
+}
+BENCHMARK (dialPaintOnPage)->ArgName ("peakMoves")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
 void readoutPaintFull (benchmark::State& state)
 {
     Page page;
