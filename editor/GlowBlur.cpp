@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 std::array<int, 3> glowBoxWidths (float sigma) noexcept
@@ -119,43 +120,81 @@ void rowPass (juce::uint8* row, const juce::uint8* in, int count, int channels, 
 }
 
 // One running-sum pass down every column at once: a sum per byte of the row, moved one row at a
-// time, so the image is read in rows rather than one strided column after another.
+// time, so the image is read in rows rather than one strided column after another. It runs over
+// rows [top, bottom) and the bytes [left, right) of each; what lies outside counts as zero.
 void columnPass (juce::Image::BitmapData& data,
-                 int rowBytes,
+                 juce::Range<int> rows,
+                 juce::Range<int> bytes,
                  int radius,
                  const BoxDivider& divide,
                  juce::uint8* copy,
                  std::uint32_t* sums) noexcept
 {
-    const auto height = data.height;
+    const auto height = rows.getLength();
+    const auto count = bytes.getLength();
+    const auto line = [&] (int y) { return data.getLinePointer (rows.getStart() + y) + bytes.getStart(); };
     for (int y = 0; y < height; ++y)
-        std::memcpy (copy + (size_t)y * (size_t)rowBytes, data.getLinePointer (y), (size_t)rowBytes);
+        std::memcpy (copy + (size_t)y * (size_t)count, line (y), (size_t)count);
 
-    std::memset (sums, 0, sizeof (std::uint32_t) * (size_t)rowBytes);
+    std::memset (sums, 0, sizeof (std::uint32_t) * (size_t)count);
     for (int y = 0; y <= radius && y < height; ++y)
     {
-        const auto* in = copy + (size_t)y * (size_t)rowBytes;
-        for (int b = 0; b < rowBytes; ++b)
+        const auto* in = copy + (size_t)y * (size_t)count;
+        for (int b = 0; b < count; ++b)
             sums[b] += in[b];
     }
 
     for (int y = 0; y < height; ++y)
     {
-        divide.divideAll (sums, data.getLinePointer (y), rowBytes);
+        divide.divideAll (sums, line (y), count);
 
         if (y + radius + 1 < height)
         {
-            const auto* in = copy + (size_t) (y + radius + 1) * (size_t)rowBytes;
-            for (int b = 0; b < rowBytes; ++b)
+            const auto* in = copy + (size_t)(y + radius + 1) * (size_t)count;
+            for (int b = 0; b < count; ++b)
                 sums[b] += in[b];
         }
         if (y - radius >= 0)
         {
-            const auto* in = copy + (size_t) (y - radius) * (size_t)rowBytes;
-            for (int b = 0; b < rowBytes; ++b)
+            const auto* in = copy + (size_t)(y - radius) * (size_t)count;
+            for (int b = 0; b < count; ++b)
                 sums[b] -= in[b];
         }
     }
+}
+
+// The columns and the rows holding any non-zero byte; both empty for an empty image.
+std::pair<juce::Range<int>, juce::Range<int>> inkBounds (const juce::Image::BitmapData& data) noexcept
+{
+    const auto channels = data.pixelStride;
+    auto left = data.width, right = 0, top = data.height, bottom = 0;
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* row = data.getLinePointer (y);
+        int first = -1, last = -1;
+        for (int x = 0; x < data.width; ++x)
+        {
+            auto any = 0;
+            for (int c = 0; c < channels; ++c)
+                any |= row[x * channels + c];
+            if (any != 0)
+            {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0)
+        {
+            left = juce::jmin (left, first);
+            right = juce::jmax (right, last + 1);
+            top = juce::jmin (top, y);
+            bottom = y + 1;
+        }
+    }
+    if (top >= bottom)
+        return {};
+    return {{left, right}, {top, bottom}};
 }
 } // namespace
 
@@ -175,6 +214,14 @@ void boxBlurGlow (juce::Image& image, float sigma)
     auto* sums = scratch.data();
     auto* copy = reinterpret_cast<juce::uint8*> (scratch.data() + rowBytes);
 
+    // A window that reaches no ink leaves zero, so each pass runs only over the ink's bounds grown
+    // by the radius along its axis (clamped to the image, whose edges stay zero-padded).
+    auto [columns, rows] = inkBounds (data);
+    if (columns.isEmpty())
+        return;
+    const auto grown = [] (juce::Range<int> range, int radius, int size)
+    { return juce::Range<int> (juce::jmax (0, range.getStart() - radius), juce::jmin (size, range.getEnd() + radius)); };
+
     for (const auto boxWidth : glowBoxWidths (sigma))
     {
         const auto radius = (boxWidth - 1) / 2;
@@ -183,14 +230,23 @@ void boxBlurGlow (juce::Image& image, float sigma)
         const BoxDivider divide (radius);
 
         if (width > 1)
-            for (int y = 0; y < height; ++y)
+        {
+            columns = grown (columns, radius, width);
+            const auto offset = (size_t)columns.getStart() * (size_t)channels;
+            const auto bytes = (size_t)columns.getLength() * (size_t)channels;
+            for (int y = rows.getStart(); y < rows.getEnd(); ++y)
             {
-                auto* row = data.getLinePointer (y);
-                std::memcpy (copy, row, (size_t)rowBytes);
-                rowPass (row, copy, width, channels, radius, divide);
+                auto* row = data.getLinePointer (y) + offset;
+                std::memcpy (copy, row, bytes);
+                rowPass (row, copy, columns.getLength(), channels, radius, divide);
             }
+        }
 
         if (height > 1)
-            columnPass (data, rowBytes, radius, divide, copy, sums);
+        {
+            rows = grown (rows, radius, height);
+            const juce::Range<int> bytes (columns.getStart() * channels, columns.getEnd() * channels);
+            columnPass (data, rows, bytes, radius, divide, copy, sums);
+        }
     }
 }

@@ -537,9 +537,22 @@ TEST (GlowLayer, BoxBlurMatchesAPlainWindowSum)
     {
         int w, h;
         float sigma;
+        juce::Rectangle<int> ink{0, 0, 5000, 5000}; // only these pixels are not zero
     };
-    for (const auto c :
-         {Case{23, 17, 3.0f}, Case{40, 9, 1.5f}, Case{1, 30, 2.25f}, Case{30, 1, 4.5f}, Case{5, 5, 12.0f}, Case{30, 5, 2000.0f}})
+    // Whole images, then ink in a corner, against one edge and in the middle (the blur skips what
+    // no window of ink reaches), one pixel, and none at all.
+    for (const auto c : {Case{23, 17, 3.0f},
+                         Case{40, 9, 1.5f},
+                         Case{1, 30, 2.25f},
+                         Case{30, 1, 4.5f},
+                         Case{5, 5, 12.0f},
+                         Case{30, 5, 2000.0f},
+                         Case{60, 50, 3.0f, {0, 0, 7, 5}},
+                         Case{60, 50, 6.0f, {55, 10, 5, 20}},
+                         Case{80, 40, 2.25f, {30, 15, 12, 6}},
+                         Case{80, 40, 4.5f, {40, 20, 1, 1}},
+                         Case{80, 1, 3.0f, {20, 0, 5, 1}},
+                         Case{20, 20, 3.0f, {}}})
     {
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " sigma " + juce::String (c.sigma));
         auto image = blankImage (c.w, c.h);
@@ -548,7 +561,7 @@ TEST (GlowLayer, BoxBlurMatchesAPlainWindowSum)
             for (int y = 0; y < c.h; ++y)
                 for (int x = 0; x < c.w; ++x)
                     for (int ch = 0; ch < 4; ++ch)
-                        data.getPixelPointer (x, y)[ch] = (juce::uint8) (random() & 0xFF);
+                        data.getPixelPointer (x, y)[ch] = c.ink.contains (x, y) ? (juce::uint8) (random() & 0xFF) : 0;
         }
         const auto expected = referenceBlur (image, glowBoxWidths (c.sigma));
         boxBlurGlow (image, c.sigma);
