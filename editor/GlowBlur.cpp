@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 std::array<int, 3> glowBoxWidths (float sigma) noexcept
 {
     const auto variance12 = 12.0 * (double)sigma * (double)sigma;
@@ -38,6 +42,19 @@ struct BoxDivider
           reciprocal32 ((std::uint64_t (1) << 32) / span + 1),
           exact (span < 4096)
     {
+        // In 16 bits: (sum x m) >> (16 + s) with m the rounded-up reciprocal of 2^(16 + s), exact
+        // while 255 x span^2 < 2^(16 + s), usable while m fits in 16 bits (spans up to about 128).
+        if (span <= 257)
+            for (int s = 0; s < 16; ++s)
+                if (const auto limit = std::uint64_t (1) << (16 + s); 255u * span * span < limit)
+                {
+                    if (const auto m = limit / span + 1; m < 65536)
+                    {
+                        shift16 = s;
+                        reciprocal16 = (std::uint16_t)m;
+                    }
+                    break;
+                }
     }
 
     juce::uint8 operator() (std::uint32_t sum) const noexcept
@@ -66,7 +83,58 @@ struct BoxDivider
     std::uint32_t reciprocal24;
     std::uint64_t reciprocal32;
     bool exact;
+    int shift16 = -1; // -1 while the 16-bit form does not hold
+    std::uint16_t reciprocal16 = 0;
 };
+
+#if defined(__SSE2__)
+// The four-channel row pass with the four sums side by side in 16-bit lanes (a sum stays below
+// 255 x span), divided by a high-half multiply: the running sum is sequential along the row, so
+// the channels are what can go side by side.
+void rowPass4Lanes (juce::uint8* row, const juce::uint8* in, int count, int radius, const BoxDivider& divide) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto reciprocal = _mm_set1_epi16 ((short)divide.reciprocal16);
+    const auto shift = _mm_cvtsi32_si128 (divide.shift16);
+    const auto load = [in, zero] (int i)
+    {
+        int bytes;
+        std::memcpy (&bytes, in + i * 4, 4);
+        return _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (bytes), zero);
+    };
+
+    auto sums = zero;
+    for (int i = 0; i <= radius && i < count; ++i)
+        sums = _mm_add_epi16 (sums, load (i));
+
+    const auto emit = [&] (int x)
+    {
+        const auto means = _mm_srl_epi16 (_mm_mulhi_epu16 (sums, reciprocal), shift);
+        const auto bytes = _mm_cvtsi128_si32 (_mm_packus_epi16 (means, means));
+        std::memcpy (row + x * 4, &bytes, 4);
+    };
+
+    const auto addEnd = count - radius - 1, subtractStart = radius;
+    int x = 0;
+    for (; x < count && x < addEnd && x < subtractStart; ++x)
+    {
+        emit (x);
+        sums = _mm_add_epi16 (sums, load (x + radius + 1));
+    }
+    for (; x < count && x < addEnd; ++x)
+    {
+        emit (x);
+        sums = _mm_sub_epi16 (_mm_add_epi16 (sums, load (x + radius + 1)), load (x - radius));
+    }
+    for (; x < count && x < subtractStart; ++x)
+        emit (x);
+    for (; x < count; ++x)
+    {
+        emit (x);
+        sums = _mm_sub_epi16 (sums, load (x - radius));
+    }
+}
+#endif
 
 // One running-sum pass along a row of count pixels of Channels bytes, in place; in is a copy of
 // the row. The window is split into its ramp-in, full and ramp-out parts so the loop has no tests.
@@ -108,6 +176,10 @@ void rowPass (juce::uint8* row, const juce::uint8* in, int count, int radius, co
 
 void rowPass (juce::uint8* row, const juce::uint8* in, int count, int channels, int radius, const BoxDivider& divide) noexcept
 {
+#if defined(__SSE2__)
+    if (channels == 4 && divide.shift16 >= 0)
+        return rowPass4Lanes (row, in, count, radius, divide);
+#endif
     switch (channels)
     {
         case 4:
@@ -168,29 +240,24 @@ std::pair<juce::Range<int>, juce::Range<int>> inkBounds (const juce::Image::Bitm
 {
     const auto channels = data.pixelStride;
     auto left = data.width, right = 0, top = data.height, bottom = 0;
+    const auto rowBytes = data.width * channels;
     for (int y = 0; y < data.height; ++y)
     {
+        // From the left to the first non-zero byte, then from the right to the last one.
         const auto* row = data.getLinePointer (y);
-        int first = -1, last = -1;
-        for (int x = 0; x < data.width; ++x)
-        {
-            auto any = 0;
-            for (int c = 0; c < channels; ++c)
-                any |= row[x * channels + c];
-            if (any != 0)
-            {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        if (first >= 0)
-        {
-            left = juce::jmin (left, first);
-            right = juce::jmax (right, last + 1);
-            top = juce::jmin (top, y);
-            bottom = y + 1;
-        }
+        int first = 0;
+        while (first < rowBytes && row[first] == 0)
+            ++first;
+        if (first == rowBytes)
+            continue;
+        int last = rowBytes - 1;
+        while (row[last] == 0)
+            --last;
+
+        left = juce::jmin (left, first / channels);
+        right = juce::jmax (right, last / channels + 1);
+        top = juce::jmin (top, y);
+        bottom = y + 1;
     }
     if (top >= bottom)
         return {};
