@@ -2,6 +2,7 @@
 #include "editor/K4748FontLookAndFeel.h"
 #include "editor/PhosphorTheme.h"
 #include "widgets/DriveDial.h"
+#include "widgets/QuorWidgetSupport.h"
 #include "widgets/ReadoutPanel.h"
 
 #include <benchmark/benchmark.h>
@@ -105,6 +106,26 @@ void dialPaintAfterPeakChange (benchmark::State& state)
 }
 BENCHMARK (dialPaintAfterPeakChange)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
+// The dial as the editor draws it at its design width: the second engine's page is scaled by
+// 643 / 518, so every glow lands between device pixels.
+void dialPaintOnPage (benchmark::State& state)
+{
+    Page page;
+    constexpr auto scale = 1.2413127f;
+    auto image = target (page.dial, scale);
+    const auto peakMoves = state.range (0) != 0;
+    page.dial.setPeakLevel (-6.0f);
+    paintInto (page.dial, image, scale);
+    int i = 0;
+    for (auto _ : state)
+    {
+        if (peakMoves)
+            page.dial.setPeakLevel ((++i & 1) ? -6.0f : -5.5f);
+        paintInto (page.dial, image, scale);
+    }
+}
+BENCHMARK (dialPaintOnPage)->ArgName ("peakMoves")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
 void readoutPaintFull (benchmark::State& state)
 {
     Page page;
@@ -155,4 +176,40 @@ void dialLevelGlowBlit (benchmark::State& state)
     state.counters["renderScale"] = layer->renderScale;
 }
 BENCHMARK (dialLevelGlowBlit)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+// The two blurs of a level-arc glow render: its half-size image (167 x 167) at the wide and the
+// narrow radius of the strongest glow, halved.
+void dialLevelGlowBlur (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Image source (juce::Image::ARGB, 167, 167, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (source);
+        g.setColour (juce::Colours::gold);
+        g.strokePath (quorwidgets::arc ({83.5f, 83.5f}, 61.0f, -150.0f, 100.0f), juce::PathStrokeType (7.5f));
+    }
+    const auto sigma = (float)state.range (0) / 100.0f;
+    for (auto _ : state)
+    {
+        auto image = source.createCopy();
+        boxBlurGlow (image, sigma);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (dialLevelGlowBlur)->Arg (600)->Arg (225)->Unit (benchmark::kMicrosecond);
+
+// The display copy of that glow: 167 x 167 resampled to 334 x 334 once per render.
+void dialLevelGlowResample (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Image source (juce::Image::ARGB, 167, 167, true, juce::SoftwareImageType());
+    source.clear ({20, 20, 120, 120}, juce::Colours::gold.withAlpha (0.5f));
+    juce::Image target (juce::Image::ARGB, 334, 334, false, juce::SoftwareImageType());
+    for (auto _ : state)
+        resampleGlowImage (source, target, juce::AffineTransform::scale (2.0f));
+}
+BENCHMARK (dialLevelGlowResample)->Unit (benchmark::kMicrosecond);
 } // namespace

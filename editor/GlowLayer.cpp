@@ -87,7 +87,78 @@ void renderGlowLayer (GlowLayer& layer,
     layer.narrowBlurImage = {};
     layer.glowImage = glow;
     layer.renderScale = scale;
+    layer.displayValid = false;
 }
+
+namespace
+{
+// JUCE's software renderer keeps the transform from user to device pixels in its state stack and
+// does not hand it out; a pointer to that protected member, named through a derived class, reads it.
+struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static const juce::RenderingHelpers::SoftwareRendererSavedState* of (juce::LowLevelGraphicsContext& context)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
+        if (renderer == nullptr)
+            return nullptr;
+        constexpr auto member = &SoftwareRendererState::stack;
+        return (renderer->*member).operator->();
+    }
+};
+
+// The device copy of the layer's glow for the glow image's device transform `device`, which maps
+// it onto the area; the copy's own transform is `device` with its translation cut to the fraction
+// of a pixel, so that it lands on whole pixels at the translation's integer part. Invalid when the
+// copy would be too large.
+const juce::Image& deviceImageFor (const GlowLayer& layer, const juce::AffineTransform& device, juce::Point<int> whole)
+{
+    static const juce::Image none;
+    const auto placement = device.translated ((float)-whole.x, (float)-whole.y);
+    const auto width = (int)std::ceil (placement.getTranslationX() + placement.mat00 * (float)layer.glowImage.getWidth());
+    const auto height = (int)std::ceil (placement.getTranslationY() + placement.mat11 * (float)layer.glowImage.getHeight());
+    if (width < 1 || height < 1 || width > glowMaxSide || height > glowMaxSide)
+        return none;
+
+    auto& image = layer.displayImage;
+    const auto sameSize = image.isValid() && image.getWidth() == width && image.getHeight() == height;
+    if (sameSize && layer.displayValid && layer.displayPlacement == placement)
+        return image;
+
+    if (! sameSize || image.getReferenceCount() > 1)
+        image = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+
+    resampleGlowImage (layer.glowImage, image, placement);
+    layer.displayPlacement = placement;
+    layer.displayValid = true;
+    return image;
+}
+
+// Draws the layer's device copy when the renderer's transform is known and keeps the image upright;
+// false when the glow image has to be drawn through the renderer instead.
+bool drawDeviceCopy (juce::Graphics& g, const GlowLayer& layer, const juce::AffineTransform& toArea)
+{
+    const auto* state = SoftwareRendererState::of (g.getInternalContext());
+    if (state == nullptr || state->interpolationQuality == juce::Graphics::lowResamplingQuality)
+        return false;
+
+    const auto toDevice = state->transform.getTransform();
+    const auto device = state->transform.getTransformWith (toArea);
+    if (device.mat01 != 0.0f || device.mat10 != 0.0f || ! (device.mat00 > 0.0f) || ! (device.mat11 > 0.0f))
+        return false;
+
+    const juce::Point<int> whole ((int)std::floor (device.getTranslationX()), (int)std::floor (device.getTranslationY()));
+    const auto& copy = deviceImageFor (layer, device, whole);
+    if (! copy.isValid())
+        return false;
+
+    // Back through the device transform to the whole pixel, nudged by half a subpixel so that
+    // float error cannot put it just below and send the renderer down its filtering path.
+    const auto nudge = 1.0f / 512.0f;
+    const auto atPixel = juce::AffineTransform::translation ((float)whole.x + nudge, (float)whole.y + nudge);
+    g.drawImageTransformed (copy, atPixel.followedBy (toDevice.inverted()));
+    return true;
+}
+} // namespace
 
 void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<int> area)
 {
@@ -96,17 +167,17 @@ void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<i
     if (g.isClipEmpty() || ! layer.glowImage.isValid())
         return;
 
-    if (layer.renderScale == 1.0f)
-    {
-        g.drawImageTransformed (layer.glowImage, juce::AffineTransform::translation ((float)area.getX(), (float)area.getY()));
-    }
-    else
-    {
-        const auto sx = (float)area.getWidth() / (float)layer.glowImage.getWidth();
-        const auto sy = (float)area.getHeight() / (float)layer.glowImage.getHeight();
-        g.drawImageTransformed (layer.glowImage,
-                                juce::AffineTransform::scale (sx, sy).translated ((float)area.getX(), (float)area.getY()));
-    }
+    const auto origin = juce::AffineTransform::translation ((float)area.getX(), (float)area.getY());
+    const auto sx = (float)area.getWidth() / (float)layer.glowImage.getWidth();
+    const auto sy = (float)area.getHeight() / (float)layer.glowImage.getHeight();
+    const auto toArea = layer.renderScale == 1.0f
+                            ? origin
+                            : juce::AffineTransform::scale (sx, sy).translated ((float)area.getX(), (float)area.getY());
+
+    if (layer.renderScale == 1.0f && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        g.drawImageTransformed (layer.glowImage, origin);
+    else if (! drawDeviceCopy (g, layer, toArea))
+        g.drawImageTransformed (layer.glowImage, toArea);
 
     g.setOpacity (1.0f);
 }

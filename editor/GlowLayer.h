@@ -26,6 +26,13 @@ public:
     juce::Rectangle<int> area;
     // What was rendered, as the caller described it; -1 while nothing is cached.
     std::int64_t key = -1;
+    // The glow image resampled once to the device's pixels, so that a paint only copies it;
+    // unused while the glow image already lands on them (render scale 1, device scale 1).
+    // displayPlacement is where it was made for: the glow image's device transform, its
+    // translation cut to the fraction of a pixel. Its pixels are reused when the size stays.
+    mutable juce::Image displayImage;
+    mutable juce::AffineTransform displayPlacement;
+    mutable bool displayValid = false;
 
     JUCE_DECLARE_NON_COPYABLE (GlowLayer)
 };
@@ -85,8 +92,12 @@ std::array<int, 3> glowBoxWidths (float sigma) noexcept;
 /** Three running-sum box blurs in place, rows then columns, each channel apart; edges fade to zero. */
 void boxBlurGlow (juce::Image& image, float sigma);
 
-/** Draws layer's glow image onto area at full opacity. */
+/** Draws layer's glow image onto area at full opacity, through its device copy when it needs resampling. */
 void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<int> area);
+
+/** Fills target with source drawn through transform (a scale and a translation), as JUCE's software
+    renderer draws it with bilinear filtering into a cleared image. Both images ARGB. */
+void resampleGlowImage (const juce::Image& source, juce::Image& target, juce::AffineTransform transform);
 
 /** Text with letter spacing on a baseline, with a normal glow, in g's current font. flags: 4 centres on x, 2 ends at x. */
 void drawGlowText (juce::Graphics& g,

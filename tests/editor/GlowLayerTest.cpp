@@ -253,6 +253,262 @@ TEST (GlowLayer, HalfScaleGlowLandsAroundTheElement)
     EXPECT_NEAR (target.getPixelAt (64, 150).getAlpha(), target.getPixelAt (235, 150).getAlpha(), 12);
 }
 
+namespace
+{
+// How two images of one size differ: the largest channel difference, how many channel values
+// differ and where the first of them is.
+struct Difference
+{
+    int largest = 0, count = 0;
+    juce::Point<int> first{-1, -1};
+
+    std::string describe() const
+    {
+        return "largest " + std::to_string (largest) + " over " + std::to_string (count) + " values, first at "
+               + first.toString().toStdString();
+    }
+};
+
+Difference differenceOf (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> within)
+{
+    Difference d;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = within.getY(); y < within.getBottom(); ++y)
+        for (int x = within.getX(); x < within.getRight(); ++x)
+            for (int c = 0; c < 4; ++c)
+                if (const auto delta = std::abs ((int)da.getPixelPointer (x, y)[c] - (int)db.getPixelPointer (x, y)[c]);
+                    delta > 0)
+                {
+                    if (d.count++ == 0)
+                        d.first = {x, y};
+                    d.largest = std::max (d.largest, delta);
+                }
+    return d;
+}
+
+juce::Image randomPremultiplied (int w, int h, std::mt19937& random)
+{
+    auto image = blankImage (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto alpha = (juce::uint8) (random() & 0xFF);
+            const auto part = [&random, alpha] { return (juce::uint8) (alpha == 0 ? 0 : random() % (alpha + 1u)); };
+            image.setPixelAt (x, y, juce::Colour (juce::PixelARGB (alpha, part(), part(), part())));
+        }
+    return image;
+}
+
+// A glow rendered into layer: a filled box of that colour, at the layer's own render scale.
+void renderBox (GlowLayer& layer, juce::Rectangle<float> box, juce::Colour colour, std::int64_t key)
+{
+    auto scratch = blankImage (400, 400);
+    juce::Graphics g (scratch);
+    drawGlow (g,
+              layer,
+              key,
+              box,
+              1,
+              [box, colour] (juce::Graphics& dg)
+              {
+                  dg.setColour (colour);
+                  dg.fillRect (box);
+              });
+}
+
+// The glow as drawn before display copies existed: the glow image stretched onto its area.
+juce::Image stretchedReference (const GlowLayer& layer, juce::AffineTransform device, int w, int h)
+{
+    auto image = blankImage (w, h);
+    juce::Graphics g (image);
+    g.addTransform (device);
+    const auto sx = (float)layer.area.getWidth() / (float)layer.glowImage.getWidth();
+    const auto sy = (float)layer.area.getHeight() / (float)layer.glowImage.getHeight();
+    g.drawImageTransformed (
+        layer.glowImage, juce::AffineTransform::scale (sx, sy).translated ((float)layer.area.getX(), (float)layer.area.getY()));
+    return image;
+}
+
+juce::Image throughDrawGlowImage (const GlowLayer& layer, juce::AffineTransform device, int w, int h)
+{
+    auto image = blankImage (w, h);
+    juce::Graphics g (image);
+    g.addTransform (device);
+    drawGlowImage (g, layer, layer.area);
+    return image;
+}
+} // namespace
+
+TEST (GlowLayer, ResamplingMatchesTheRenderersBilinearDraw)
+{
+    std::mt19937 random (1770);
+    struct Case
+    {
+        int w, h;
+        float sx, sy;
+    };
+    // Half-scale glows stretched back (even and odd areas), scale-1 glows on a scale-2 display,
+    // both at once, a fractional display scale and one-pixel edges.
+    for (const auto c : {Case{167, 167, 2.0f, 2.0f},
+                         Case{101, 50, 201.0f / 101.0f, 2.0f},
+                         Case{40, 30, 2.0f, 2.0f},
+                         Case{101, 50, 201.0f / 101.0f * 2.0f, 4.0f},
+                         Case{20, 12, 1.25f, 1.25f},
+                         Case{1, 9, 3.0f, 2.0f},
+                         Case{9, 1, 2.0f, 3.0f}})
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " by " + juce::String (c.sx) + ", " + juce::String (c.sy));
+        const auto source = randomPremultiplied (c.w, c.h, random);
+        const auto transform = juce::AffineTransform::scale (c.sx, c.sy);
+        const auto tw = juce::roundToInt ((float)c.w * c.sx), th = juce::roundToInt ((float)c.h * c.sy);
+
+        auto expected = blankImage (tw, th);
+        {
+            juce::Graphics g (expected);
+            g.drawImageTransformed (source, transform);
+        }
+        juce::Image resampled (juce::Image::ARGB, tw, th, false, juce::SoftwareImageType());
+        resampleGlowImage (source, resampled, transform);
+        // The renderer covers its top row and right column a little less than fully, so there the
+        // image is fainter by a level or two.
+        const auto inside = resampled.getBounds().withTrimmedTop (1).withTrimmedRight (1);
+        const auto d = differenceOf (resampled, expected, inside);
+        EXPECT_EQ (d.count, 0) << d.describe();
+        EXPECT_LE (differenceOf (resampled, expected, resampled.getBounds()).largest, 2);
+    }
+}
+
+TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
+{
+    struct Case
+    {
+        juce::Rectangle<float> box; // 160 x 160 renders at half scale, 40 x 30 at scale 1
+        juce::AffineTransform device;
+        int tolerance;
+    };
+    const auto scaled = [] (float k) { return juce::AffineTransform::scale (k); };
+    // The second engine's page is drawn at 643 / 518 of the window's scale.
+    const auto page = 1.2413127f;
+    for (const auto c : {Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (1.0f), 0},
+                         // An odd area stretches by a little less than 2, where the renderer's
+                         // rounding in place differs from the copy's by a level here and there.
+                         Case{{71.0f, 70.0f, 161.0f, 160.0f}, scaled (1.0f), 1},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (2.0f), 0},
+                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, scaled (2.0f), 0},
+                         // Fractional scales and offsets put the area between device pixels: the
+                         // copy is made for that fraction, and its outline is faded by coverage
+                         // where the renderer's own rounding differs by a level or two.
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (page), 2},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (page).translated (0.37f, 0.81f), 2},
+                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, scaled (2.0f * page), 2},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, scaled (0.5f), 2}})
+    {
+        SCOPED_TRACE (c.box.toString() + " through " + juce::String (c.device.mat00) + ", " + juce::String (c.device.mat02));
+        const auto size = juce::roundToInt (300.0f * c.device.mat00) + 2;
+        GlowLayer layer;
+        renderBox (layer, c.box, juce::Colours::orange, 1);
+        const auto drawn = differenceOf (
+            throughDrawGlowImage (layer, c.device, size, size), stretchedReference (layer, c.device, size, size), {size, size});
+        EXPECT_LE (drawn.largest, c.tolerance) << drawn.describe();
+        const auto* copy = layer.displayImage.getPixelData();
+        ASSERT_NE (copy, nullptr);
+        EXPECT_TRUE (layer.displayValid);
+
+        // A cached paint reuses the copy and costs what a plain blit of an image that size costs.
+        const juce::Image same (juce::Image::ARGB, layer.displayImage.getWidth(), layer.displayImage.getHeight(), true);
+        auto target = blankImage (size, size);
+        juce::Graphics g (target);
+        g.addTransform (c.device);
+        drawGlowImage (g, layer, layer.area);
+        std::size_t cached = 0, blit = 0;
+        {
+            testsupport::ScopedAllocationCounter counter;
+            drawGlowImage (g, layer, layer.area);
+            cached = counter.count();
+        }
+        {
+            const auto atPixel = juce::AffineTransform::translation (10.0f + 1.0f / 512.0f, 10.0f + 1.0f / 512.0f);
+            testsupport::ScopedAllocationCounter counter;
+            g.drawImageTransformed (same, atPixel.followedBy (c.device.inverted()));
+            blit = counter.count();
+        }
+        EXPECT_EQ (cached, blit);
+        EXPECT_EQ (layer.displayImage.getPixelData(), copy);
+
+        // A new render in the same place refills the copy: the new colour, not the old one.
+        renderBox (layer, c.box, juce::Colours::cyan, 2);
+        const auto redrawn = differenceOf (
+            throughDrawGlowImage (layer, c.device, size, size), stretchedReference (layer, c.device, size, size), {size, size});
+        EXPECT_LE (redrawn.largest, c.tolerance) << redrawn.describe();
+    }
+
+    // Another display scale or offset resamples again from the same glow image.
+    GlowLayer layer;
+    renderBox (layer, {70.0f, 70.0f, 160.0f, 160.0f}, juce::Colours::white, 1);
+    throughDrawGlowImage (layer, scaled (1.0f), 300, 300);
+    EXPECT_EQ (layer.displayImage.getWidth(), layer.area.getWidth());
+    for (const auto device : {scaled (2.0f), scaled (2.0f).translated (0.5f, 0.0f)})
+    {
+        const auto d = differenceOf (
+            throughDrawGlowImage (layer, device, 602, 602), stretchedReference (layer, device, 602, 602), {602, 602});
+        EXPECT_LE (d.largest, device.getTranslationX() == 0.0f ? 0 : 2) << d.describe();
+        // Whole pixels of the area's corner are cut off; the offset's fraction stays.
+        EXPECT_FLOAT_EQ (layer.displayPlacement.getTranslationX(), device.getTranslationX());
+        EXPECT_FLOAT_EQ (layer.displayPlacement.mat00, 2.0f * (float)layer.area.getWidth() / (float)layer.glowImage.getWidth());
+    }
+}
+
+TEST (GlowLayer, ARenderAndItsPaintAllocateNoMoreThanRenderingAndStretchingDid)
+{
+    struct Case
+    {
+        juce::Rectangle<float> box;
+        float pixelScale;
+    };
+    for (const auto c : {Case{{70.0f, 70.0f, 160.0f, 160.0f}, 1.0f},
+                         Case{{70.0f, 70.0f, 160.0f, 160.0f}, 2.0f},
+                         Case{{50.0f, 60.0f, 40.0f, 30.0f}, 2.0f}})
+    {
+        SCOPED_TRACE (c.box.toString() + " at " + juce::String (c.pixelScale));
+        const auto radii = GlowStrength::forStrength (1);
+        const auto area = c.box.getSmallestIntegerContainer().expanded (radii.margin);
+        const auto fill = [c] (juce::Graphics& dg)
+        {
+            dg.setColour (juce::Colours::orange);
+            dg.fillRect (c.box);
+        };
+        auto target = blankImage (juce::roundToInt (300.0f * c.pixelScale), juce::roundToInt (300.0f * c.pixelScale));
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+
+        // Both layers have rendered and painted once, as a dial has before its peak moves.
+        GlowLayer layer, stretched;
+        for (auto* each : {&layer, &stretched})
+        {
+            renderGlowLayer (*each, area, radii.wideRadius, radii.narrowRadius, fill);
+            drawGlowImage (g, *each, area);
+        }
+
+        std::size_t now = 0, before = 0;
+        {
+            testsupport::ScopedAllocationCounter counter;
+            renderGlowLayer (layer, area, radii.wideRadius, radii.narrowRadius, fill);
+            drawGlowImage (g, layer, area);
+            now = counter.count();
+        }
+        {
+            testsupport::ScopedAllocationCounter counter;
+            renderGlowLayer (stretched, area, radii.wideRadius, radii.narrowRadius, fill);
+            const auto sx = (float)area.getWidth() / (float)stretched.glowImage.getWidth();
+            const auto sy = (float)area.getHeight() / (float)stretched.glowImage.getHeight();
+            g.drawImageTransformed (stretched.glowImage,
+                                    juce::AffineTransform::scale (sx, sy).translated ((float)area.getX(), (float)area.getY()));
+            before = counter.count();
+        }
+        EXPECT_LE (now, before);
+    }
+}
+
 TEST (GlowLayer, BoxWidthTable)
 {
     struct Case
@@ -281,9 +537,22 @@ TEST (GlowLayer, BoxBlurMatchesAPlainWindowSum)
     {
         int w, h;
         float sigma;
+        juce::Rectangle<int> ink{0, 0, 5000, 5000}; // only these pixels are not zero
     };
-    for (const auto c :
-         {Case{23, 17, 3.0f}, Case{40, 9, 1.5f}, Case{1, 30, 2.25f}, Case{30, 1, 4.5f}, Case{5, 5, 12.0f}, Case{30, 5, 2000.0f}})
+    // Whole images, then ink in a corner, against one edge and in the middle (the blur skips what
+    // no window of ink reaches), one pixel, and none at all.
+    for (const auto c : {Case{23, 17, 3.0f},
+                         Case{40, 9, 1.5f},
+                         Case{1, 30, 2.25f},
+                         Case{30, 1, 4.5f},
+                         Case{5, 5, 12.0f},
+                         Case{30, 5, 2000.0f},
+                         Case{60, 50, 3.0f, {0, 0, 7, 5}},
+                         Case{60, 50, 6.0f, {55, 10, 5, 20}},
+                         Case{80, 40, 2.25f, {30, 15, 12, 6}},
+                         Case{80, 40, 4.5f, {40, 20, 1, 1}},
+                         Case{80, 1, 3.0f, {20, 0, 5, 1}},
+                         Case{20, 20, 3.0f, {}}})
     {
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " sigma " + juce::String (c.sigma));
         auto image = blankImage (c.w, c.h);
@@ -292,7 +561,7 @@ TEST (GlowLayer, BoxBlurMatchesAPlainWindowSum)
             for (int y = 0; y < c.h; ++y)
                 for (int x = 0; x < c.w; ++x)
                     for (int ch = 0; ch < 4; ++ch)
-                        data.getPixelPointer (x, y)[ch] = (juce::uint8) (random() & 0xFF);
+                        data.getPixelPointer (x, y)[ch] = c.ink.contains (x, y) ? (juce::uint8) (random() & 0xFF) : 0;
         }
         const auto expected = referenceBlur (image, glowBoxWidths (c.sigma));
         boxBlurGlow (image, c.sigma);
