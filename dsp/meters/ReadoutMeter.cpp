@@ -144,6 +144,11 @@ void ReadoutMeter::measureOutput (const juce::AudioBuffer<double>& buffer, int n
             if (c >= 0 && c < buffer.getNumChannels())
                 lfePeak = std::max (lfePeak, metermath::blockPeak (buffer.getReadPointer (c), numSamples));
 
+    // Below what the hold ignores the block's true peak need not be found: the search starts just
+    // under it, and a result that stays there changes the hold and the maximum exactly as any
+    // lower one would.
+    const double ignored = truePeakHold.ignoredBelow (numSamples, releaseA);
+    truePeakFloor = ignored > 0.0 ? std::nextafter (ignored, 0.0) : 0.0;
     accumulate (outputLoudness, buffer, numSamples, true);
 
     truePeakHold.update (blockTruePeak, numSamples, holdLengthA, releaseA);
@@ -152,7 +157,7 @@ void ReadoutMeter::measureOutput (const juce::AudioBuffer<double>& buffer, int n
 
 void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buffer, int numSamples, bool findTruePeak) noexcept
 {
-    blockTruePeak = findTruePeak ? 0.0 : blockTruePeak;
+    blockTruePeak = findTruePeak ? truePeakFloor : blockTruePeak;
     if (buffer.getNumChannels() <= 0 || numSamples < 1 || numSamples > buffer.getNumSamples())
         return;
 
@@ -179,19 +184,30 @@ void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buff
         }
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // Channel by channel over a pass, each filter in a local copy, so that its state stays in
+    // registers; every sample's power still adds the channels in their order.
+    for (int start = 0; start < numSamples; start += passLength)
     {
-        double s = 0.0;
+        const int n = std::min (passLength, numSamples - start);
+        double power[passLength] = {};
         for (size_t k = 0; k < count; ++k)
         {
             const int c = channels.measured[k];
             if (c < 0 || c >= available)
                 continue;
-            const double y = side.filters[k].process (metermath::meterable (data[c][i]));
-            s += channels.weightOf (k) * y * y;
+            const double weight = channels.weightOf (k);
+            const double* x = data[c] + start;
+            KWeightingFilter filter = side.filters[k];
+            for (int i = 0; i < n; ++i)
+            {
+                const double y = filter.process (metermath::meterable (x[i]));
+                power[i] += weight * y * y;
+            }
+            side.filters[k] = filter;
         }
-        if (side.blocks.add (s))
-            pushBlock (side, findTruePeak);
+        for (int i = 0; i < n; ++i)
+            if (side.blocks.add (power[i]))
+                pushBlock (side, findTruePeak);
     }
 }
 
