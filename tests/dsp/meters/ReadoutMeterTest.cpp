@@ -473,3 +473,25 @@ TEST (ReadoutMeter, TruePeakHoldAndMaximumEqualThePlainBlockPeaks)
     }
     EXPECT_GT (releases, 20); // the hold ran out and released on many blocks
 }
+
+// Two lanes and a tail: whatever the length and wherever the largest magnitude, a NaN or an
+// infinity sits, the block peak is the plain loop's over meterable samples.
+TEST (ReadoutMeter, BlockPeakMatchesThePlainLoopAtEveryLengthAndPosition)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int n = 0; n <= 9; ++n)
+        for (int at = 0; at < std::max (n, 1); ++at)
+            for (const double odd : {-0.8, 0.8, nan, -inf, 3.0e12})
+            {
+                std::vector<double> x ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                    x[(size_t) i] = 0.1 * ((i * 7) % 5) - 0.2;
+                if (n > 0)
+                    x[(size_t) at] = odd;
+                double plain = 0.0;
+                for (const double v : x)
+                    plain = std::max (plain, std::fabs (k4748dsp::metermath::meterable (v)));
+                ASSERT_EQ (k4748dsp::metermath::blockPeak (x.data(), n), plain) << n << " " << at << " " << odd;
+            }
+}
