@@ -1,6 +1,7 @@
 #include "dsp/meters/ReadoutMeter.h"
 
 #include "dsp/meters/MeterMath.h"
+#include "dsp/meters/WeightedPower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,27 +185,26 @@ void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buff
         }
     }
 
-    // Channel by channel over a pass, each filter in a local copy, so that its state stays in
-    // registers; every sample's power still adds the channels in their order.
+    // Over a pass, four channels at a time in their order (see addWeightedPowers).
     for (int start = 0; start < numSamples; start += passLength)
     {
         const int n = std::min (passLength, numSamples - start);
         double power[passLength] = {};
+        WeightedChannel batch[4];
+        int batched = 0;
         for (size_t k = 0; k < count; ++k)
         {
             const int c = channels.measured[k];
             if (c < 0 || c >= available)
                 continue;
-            const double weight = channels.weightOf (k);
-            const double* x = data[c] + start;
-            KWeightingFilter filter = side.filters[k];
-            for (int i = 0; i < n; ++i)
+            batch[batched++] = {&side.filters[k], data[c] + start, channels.weightOf (k)};
+            if (batched == 4)
             {
-                const double y = filter.process (metermath::meterable (x[i]));
-                power[i] += weight * y * y;
+                addWeightedPowers (batch, batched, n, power);
+                batched = 0;
             }
-            side.filters[k] = filter;
         }
+        addWeightedPowers (batch, batched, n, power);
         for (int i = 0; i < n; ++i)
             if (side.blocks.add (power[i]))
                 pushBlock (side, findTruePeak);
