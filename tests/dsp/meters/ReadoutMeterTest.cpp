@@ -401,7 +401,7 @@ TEST (ReadoutMeter, TruePeakHoldAndMaximumEqualThePlainBlockPeaks)
 {
     using Interpolator = k4748dsp::TruePeakInterpolator;
     const auto taps = Interpolator::designTaps();
-    const int total = 48000 * 3, block = 512;
+    const int block = 512, total = block * 280; // about 3 s in whole blocks
     std::mt19937 random (9);
     std::normal_distribution<double> white (0.0, 0.3);
     std::vector<std::vector<double>> x (2, std::vector<double> ((size_t) total));
