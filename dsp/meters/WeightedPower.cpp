@@ -10,8 +10,7 @@ namespace k4748dsp
 namespace
 {
 // Local copies keep the filters' states in registers: the stores to sums could otherwise alias them.
-template <int group>
-void addGroup (const WeightedChannel* channels, int n, double* sums) noexcept
+template <int group> void addGroup (const WeightedChannel* channels, int n, double* sums) noexcept
 {
     KWeightingFilter f[group];
     const double* x[group];

@@ -3,8 +3,8 @@
 #include "dsp/util/LevelMath.h"
 
 #include <algorithm>
-#include <emmintrin.h>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 namespace k4748dsp

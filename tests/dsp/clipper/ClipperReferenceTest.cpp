@@ -22,7 +22,8 @@ struct Row
     double periodMs, levelWeight, transientWeight, riseMs, ceiling;
 };
 
-constexpr Row rows[3] = {{160.0, 40.0, 0.3, 40.0, 0.96605}, {65.0, 60.0, 0.75, 15.0, 0.97724}, {100.0, 50.0, 0.55, 25.0, 0.97724}};
+constexpr Row rows[3] = {
+    {160.0, 40.0, 0.3, 40.0, 0.96605}, {65.0, 60.0, 0.75, 15.0, 0.97724}, {100.0, 50.0, 0.55, 25.0, 0.97724}};
 
 struct Biquad
 {
@@ -108,7 +109,8 @@ public:
                 if (w >= pe * cap)
                     t = 3.0;
                 else if (w > pe * onset)
-                    t = std::min (3.0, (std::log (w / pe) * (20.0 / std::numbers::ln10) * 1000.0 - 1.0) * row.transientWeight * 0.05);
+                    t = std::min (3.0,
+                                  (std::log (w / pe) * (20.0 / std::numbers::ln10) * 1000.0 - 1.0) * row.transientWeight * 0.05);
             }
             if (t <= transient)
                 t += (transient - t) * transientRelease;
@@ -133,7 +135,7 @@ public:
         // Every curve is the identity below its knee; above the crossing the clamp gives the ceiling.
         y = flavour == k4748dsp::Clipper::vintage ? k4748dsp::Clipper::curveVintage (y)
             : flavour == k4748dsp::Clipper::sharp ? k4748dsp::Clipper::curveSharp (y)
-                                                   : k4748dsp::Clipper::curveModern (y);
+                                                  : k4748dsp::Clipper::curveModern (y);
         if (flavour == k4748dsp::Clipper::vintage)
             y = vintage.run (y);
         return std::clamp (y, -row.ceiling, row.ceiling);
@@ -152,7 +154,8 @@ private:
         double rise = 0.0;
         if (fill >= riseLength && w > 0.353975 && w > old)
             rise = std::min (6.0, std::log (std::max (1.0e-9, w) / std::max (1.0e-9, old)) * (20.0 / std::numbers::ln10));
-        const double a = row.levelWeight * (std::max (envelopeDb, 0.0) + rise - position) + spring * (t - position) - damper * velocity;
+        const double a =
+            row.levelWeight * (std::max (envelopeDb, 0.0) + rise - position) + spring * (t - position) - damper * velocity;
         velocity += a * step;
         position += velocity * step;
         if (position < 0.0)

@@ -1,5 +1,5 @@
-#include "dsp/meters/MeterMath.h"
 #include "dsp/meters/WeightedPower.h"
+#include "dsp/meters/MeterMath.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ TEST (WeightedPower, GroupedChannelsMatchThePlainPerChannelSumsExactly)
             for (int k = 0; k < count; ++k)
                 for (int i = 0; i < n; ++i)
                 {
-                    const double y = plain[(size_t) k].process (k4748dsp::metermath::meterable (x[(size_t) k][(size_t) (call * n + i)]));
+                    const double y =
+                        plain[(size_t) k].process (k4748dsp::metermath::meterable (x[(size_t) k][(size_t) (call * n + i)]));
                     expected[(size_t) i] += (1.0 + 0.41 * (k % 3)) * y * y;
                 }
 
