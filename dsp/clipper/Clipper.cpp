@@ -1,15 +1,19 @@
 #include "dsp/clipper/Clipper.h"
+#include "dsp/clipper/ClipperStages.h"
 
 #include "dsp/util/FastMath.h"
 #include "dsp/util/LevelMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 namespace k4748dsp
 {
+
+using namespace clipperstages;
 
 namespace
 {
@@ -28,26 +32,16 @@ constexpr FlavourConstants flavourTable[Clipper::numFlavours] = {
     {100.0, 50.0, 0.55, 25.0, 0.97724}, // SHARP, -0.2 dB
 };
 
-constexpr double engageLevel = 0.70795;    // -3 dB
-constexpr double disengageLevel = 0.66834; // -3.5 dB: hysteresis keeps a hovering level engaged
-constexpr double riseFloor = 0.353975;     // -9 dB: quieter samples add no rise and no transient
-constexpr double maxRiseDb = 6.0;
-constexpr double maxTransientDb = 3.0;
-constexpr double transientPerDb = 1000.0; // the dB rise of one sample, scaled
-constexpr double transientScale = 0.05;
-constexpr double minMagnitude = 1.0e-9;
-constexpr double minEnvelope = 1.0e-12;
-constexpr double quietEnvelopeDb = -40.0; // below this the spring stands still
-constexpr double dampingFactor = 1.8;     // damping ratio 0.9
+constexpr double dampingFactor = 1.8; // damping ratio 0.9
 constexpr double minPeriodSeconds = 1.0e-4;
 constexpr double lnTenOverTwenty = std::numbers::ln10 / 20.0;
-constexpr double dbPerNeper = 20.0 / std::numbers::ln10; // 20 log10 (x) is log (x) times this: log is the cheaper call
 
 constexpr double vintageKneePositive = 0.89125; // -1 dB
 constexpr double vintageKneeNegative = 0.8414;  // -1.5 dB
 constexpr double modernKnee = 0.95499;          // -0.4 dB
 constexpr double sharpKnee = 0.94406;           // -0.5 dB
-constexpr double lowestKnee = vintageKneeNegative;
+
+static_assert (lowestKnee == vintageKneeNegative, "the stages take the lowest knee as VINTAGE's negative one");
 
 constexpr double vintageFilterOmegaTimesRate = 113097.33552923256; // 2 pi 18000 Hz
 constexpr double vintageFilterGainDb = 0.5;
@@ -59,12 +53,6 @@ constexpr double sharpFilterTwoQ = 2.4;
 constexpr double ceilingSearchLimit = 4.0; // every curve is above its ceiling here
 constexpr int ceilingSearchSteps = 60;
 constexpr double ceilingSearchMargin = 1.0e-9;
-
-// Samples per pass: the reductions and gains of one pass live on the stack.
-constexpr int passLength = 64;
-
-// Inputs beyond this are taken as this; NaN becomes silence.
-constexpr double inputLimit = 1.0e6;
 
 int windowLength (double windowMs, double fs) noexcept
 {
@@ -108,6 +96,7 @@ inline double saturate (double a, double knee) noexcept
     const double width = 1.0 - knee;
     return knee + width * tanhPositive ((a - knee) / width);
 }
+
 } // namespace
 
 //==============================================================================
@@ -333,7 +322,8 @@ void Clipper::process (juce::AudioBuffer<double>& buffer, int numSamples, const 
 
     statistics.peakBeforeCurve = peak;
 
-    for (int i = 0; i < numSamples; ++i)
+    // A drive at its target stays there: the steps change nothing.
+    for (int i = 0; i < numSamples && driveCurrent != driveTarget; ++i)
         driveCurrent = driveCurrent < driveTarget ? std::min (driveCurrent + driveStep, driveTarget)
                                                   : std::max (driveCurrent - driveStep, driveTarget);
 }
@@ -347,9 +337,27 @@ void Clipper::processChannel (ChannelState& s,
                               std::int64_t& clippedCount,
                               double& peak) noexcept
 {
-    const double ceiling = flavourTable[flavourIndex].ceiling;
-    double drive = ramping ? driveCurrent : driveTarget;
+    const DynamicCoefficients k{envelopeAttack,
+                                envelopeRelease,
+                                transientRelease,
+                                transientOnsetRatio,
+                                transientCapRatio,
+                                transientWeight,
+                                levelWeight,
+                                spring,
+                                damper,
+                                updateStep,
+                                engageStep,
+                                riseLength,
+                                updateInterval};
+    const DriveSource drive{driveGains, ramping, ramping ? driveCurrent : driveTarget, driveTarget, driveStep};
+    const ShapeConstants shapeConstants{flavourTable[flavourIndex].ceiling, ceilingInput};
+    Dynamics d = Dynamics::from (s);
+    std::array<double, 4> sharpState{s.sharpX1, s.sharpX2, s.sharpY1, s.sharpY2};
+    std::array<double, 4> vintageState{s.vintageX1, s.vintageX2, s.vintageY1, s.vintageY2};
+    const Biquad sharpCoefficients = sharpFilter, vintageCoefficients = vintageFilter;
     double* window = s.riseWindow.data();
+    double currentDrive = drive.start;
     std::int64_t clipped = 0;
     double channelPeak = peak;
 
@@ -363,170 +371,49 @@ void Clipper::processChannel (ChannelState& s,
     {
         const int n = std::min (passLength, numSamples - start);
         double* x = data + start;
-        bool anyReduction = false;
-
-        for (int j = 0; j < n; ++j)
-        {
-            const int i = start + j;
-
-            if (driveGains != nullptr)
-                drive = driveGains[i];
-            else if (ramping)
-                drive =
-                    drive < driveTarget ? std::min (drive + driveStep, driveTarget) : std::max (drive - driveStep, driveTarget);
-
-            const double xi = levelmath::sanitise (drive * x[j], inputLimit);
-            const double w = std::abs (xi);
-            x[j] = xi;
-
-            if (! s.engaged)
-            {
-                if (w >= engageLevel)
-                    s.engaged = true;
-            }
-            else if (w < disengageLevel)
-            {
-                s.engaged = false;
-            }
-
-            bool dynamic = true;
-
-            if (s.engaged)
-            {
-                s.engageAmount = std::min (1.0, s.engageAmount + engageStep);
-            }
-            else if (s.engageAmount > 0.0)
-            {
-                s.engageAmount -= engageStep;
-
-                if (s.engageAmount <= 0.0)
-                {
-                    s.engageAmount = 0.0;
-                    s.position = s.velocity = s.transientReduction = s.envelope = 0.0;
-                    dynamic = false;
-                }
-            }
-            else
-            {
-                dynamic = false;
-            }
-
-            double reductionDb = 0.0;
-
-            if (dynamic)
-            {
-                s.envelope = w > s.envelope ? s.envelope + (w - s.envelope) * envelopeAttack : s.envelope * envelopeRelease;
-
-                window[s.riseIndex] = w;
-
-                if (++s.riseIndex >= riseLength)
-                    s.riseIndex = 0;
-
-                ++s.riseFill;
-
-                const double p = s.previousMagnitude;
-                double t = 0.0;
-
-                if (w > riseFloor && w > p)
-                {
-                    const double pe = std::max (minMagnitude, p);
-
-                    if (w >= pe * transientCapRatio)
-                        t = maxTransientDb;
-                    else if (w > pe * transientOnsetRatio)
-                        t = std::min (maxTransientDb,
-                                      (std::log (w / pe) * dbPerNeper * transientPerDb - 1.0) * transientWeight * transientScale);
-                }
-
-                if (t <= s.transientReduction)
-                    t += (s.transientReduction - t) * transientRelease;
-
-                s.transientReduction = t;
-
-                if (s.updatePhase == 0)
-                {
-                    // The envelope level and the rise are only used here.
-                    const double envelopeDb = std::log (std::max (minEnvelope, s.envelope)) * dbPerNeper;
-
-                    if (envelopeDb > quietEnvelopeDb)
-                    {
-                        const double old = window[s.riseIndex];
-                        s.lastRise = 0.0;
-
-                        if (s.riseFill >= riseLength && w > riseFloor && w > old)
-                            s.lastRise = std::min (
-                                maxRiseDb, std::log (std::max (minMagnitude, w) / std::max (minMagnitude, old)) * dbPerNeper);
-
-                        const double acceleration = levelWeight * (std::max (envelopeDb, 0.0) + s.lastRise - s.position) +
-                                                    spring * (t - s.position) - damper * s.velocity;
-                        s.velocity += acceleration * updateStep;
-                        s.position += s.velocity * updateStep;
-
-                        if (s.position < 0.0)
-                        {
-                            s.position = 0.0;
-                            s.velocity = std::max (s.velocity, 0.0);
-                        }
-                    }
-                }
-
-                reductionDb = t + s.position;
-            }
-
-            reduction[j] = -reductionDb;
-            engage[j] = s.engageAmount;
-            anyReduction = anyReduction || reductionDb != 0.0;
-
-            ++s.sampleCounter;
-
-            if (++s.updatePhase >= updateInterval)
-                s.updatePhase = 0;
-
-            s.previousMagnitude = w;
-        }
+        const bool anyReduction = runDynamics (d, k, drive, currentDrive, start, x, n, window, reduction, engage);
 
         // Both powers in one exponential.
         if (anyReduction)
+        {
             fastmath::dbToGainArray (reduction, gain, n);
 
-        for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n; ++j)
+                x[j] = reduction[j] != 0.0 ? ((gain[j] - 1.0) * engage[j] + 1.0) * x[j] : x[j];
+        }
+
+        if constexpr (flavourIndex == sharp)
+            for (int j = 0; j < n; ++j)
+                x[j] = runFilter (sharpCoefficients, x[j], sharpState[0], sharpState[1], sharpState[2], sharpState[3]);
+
+        if constexpr (flavourIndex == vintage)
         {
-            double y = x[j];
+            measurePass (x, n, shapeConstants.ceiling, channelPeak, clipped);
 
-            if (anyReduction && reduction[j] != 0.0)
-                y = ((gain[j] - 1.0) * engage[j] + 1.0) * y;
-
-            if constexpr (flavourIndex == sharp)
-                y = runFilter (sharpFilter, y, s.sharpX1, s.sharpX2, s.sharpY1, s.sharpY2);
-
-            const double ay = std::abs (y);
-            channelPeak = std::max (channelPeak, ay);
-            clipped += ay > ceiling ? 1 : 0;
-
-            if constexpr (flavourIndex == vintage)
+            for (int j = 0; j < n; ++j)
             {
-                if (ay > lowestKnee)
-                    y = curveVintage (y);
+                const double y = std::abs (x[j]) > lowestKnee ? curveVintage (x[j]) : x[j];
+                x[j] = std::clamp (
+                    runFilter (vintageCoefficients, y, vintageState[0], vintageState[1], vintageState[2], vintageState[3]),
+                    -shapeConstants.ceiling,
+                    shapeConstants.ceiling);
             }
-            else if (ay >= ceilingInput)
-            {
-                y = std::copysign (ceiling, y);
-            }
-            else if (ay > lowestKnee)
-            {
-                if constexpr (flavourIndex == sharp)
-                    y = curveSharp (y);
-                else
-                    y = curveModern (y);
-            }
-
-            if constexpr (flavourIndex == vintage)
-                y = runFilter (vintageFilter, y, s.vintageX1, s.vintageX2, s.vintageY1, s.vintageY2);
-
-            x[j] = std::clamp (y, -ceiling, ceiling);
+        }
+        else
+        {
+            shapePass<flavourIndex == sharp> (x, n, shapeConstants, channelPeak, clipped);
         }
     }
 
+    d.storeInto (s);
+    s.sharpX1 = sharpState[0];
+    s.sharpX2 = sharpState[1];
+    s.sharpY1 = sharpState[2];
+    s.sharpY2 = sharpState[3];
+    s.vintageX1 = vintageState[0];
+    s.vintageX2 = vintageState[1];
+    s.vintageY1 = vintageState[2];
+    s.vintageY2 = vintageState[3];
     clippedCount += clipped;
     peak = channelPeak;
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/meters/ChannelRoleMap.h"
 #include "dsp/meters/MeterMath.h"
+#include "dsp/meters/WeightedPower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,20 +206,19 @@ void LoudnessMeter::weightedPower (Side& side, const juce::AudioBuffer<double>& 
     std::fill_n (scratch.begin(), n, 0.0);
     const int available = buffer.getNumChannels();
 
+    // Four channels at a time in their order (see addWeightedPowers).
+    WeightedChannel batch[4];
+    int batched = 0;
     const auto addChannel = [&] (KWeightingFilter& filter, int channel, double weight)
     {
         if (channel < 0 || channel >= available)
             return;
-        const double* x = buffer.getReadPointer (channel, start);
-        // A local copy keeps the filter state in registers: the stores to scratch could otherwise alias it.
-        KWeightingFilter local = filter;
-        double* sum = scratch.data();
-        for (int i = 0; i < n; ++i)
+        batch[batched++] = {&filter, buffer.getReadPointer (channel, start), weight};
+        if (batched == 4)
         {
-            const double k = local.process (metermath::meterable (x[i]));
-            sum[i] += weight * k * k;
+            addWeightedPowers (batch, batched, n, scratch.data());
+            batched = 0;
         }
-        filter = local;
     };
 
     if (activeMode == foldDownMode)
@@ -232,6 +232,7 @@ void LoudnessMeter::weightedPower (Side& side, const juce::AudioBuffer<double>& 
         for (size_t i = 0; i < count; ++i)
             addChannel (side.roleFilters[i], channels.measured[i], channels.weightOf (i));
     }
+    addWeightedPowers (batch, batched, n, scratch.data());
 }
 
 void LoudnessMeter::pushBlock (Side& side, bool isOutput) noexcept

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace k4748dsp
 {
@@ -63,9 +64,22 @@ inline void raise (std::atomic<float>& peak, float value) noexcept
 /** Largest magnitude of n samples, bounded as the meters bound samples. */
 inline double blockPeak (const double* samples, int n) noexcept
 {
-    // meterable leaves no NaN, so a plain comparison does what fmax does, and inlines.
-    double peak = 0.0;
-    for (int i = 0; i < n; ++i)
+    // Two at a time: NaN lanes are masked to 0 and magnitudes capped, as meterable does; the
+    // largest of the two lanes is the same whatever order the samples are compared in.
+    const __m128d magnitudeMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
+    const __m128d limit = _mm_set1_pd (maxMeteredMagnitude);
+    __m128d peaks = _mm_setzero_pd();
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d x = _mm_loadu_pd (samples + i);
+        const __m128d a = _mm_and_pd (_mm_and_pd (x, magnitudeMask), _mm_cmpord_pd (x, x));
+        peaks = _mm_max_pd (_mm_min_pd (a, limit), peaks);
+    }
+    double lanes[2];
+    _mm_storeu_pd (lanes, peaks);
+    double peak = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+    for (; i < n; ++i)
     {
         const double a = std::fabs (meterable (samples[i]));
         peak = a > peak ? a : peak;

@@ -23,6 +23,12 @@ void PeakHold::update (double x, int n, int holdSamples, double release) noexcep
     }
 }
 
+double PeakHold::ignoredBelow (int n, double release) const noexcept
+{
+    // While held, anything below the value only counts down; after that the decayed value wins.
+    return counter < 1 ? value * std::pow (release, static_cast<double> (n)) : value;
+}
+
 void PeakHold::updateSmoothed (double x, int n, double attack, int holdSamples, double release) noexcept
 {
     if (x >= value)

@@ -1,6 +1,7 @@
 #include "dsp/meters/ReadoutMeter.h"
 
 #include "dsp/meters/MeterMath.h"
+#include "dsp/meters/WeightedPower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,11 @@ void ReadoutMeter::measureOutput (const juce::AudioBuffer<double>& buffer, int n
             if (c >= 0 && c < buffer.getNumChannels())
                 lfePeak = std::max (lfePeak, metermath::blockPeak (buffer.getReadPointer (c), numSamples));
 
+    // Below what the hold ignores the block's true peak need not be found: the search starts just
+    // under it, and a result that stays there changes the hold and the maximum exactly as any
+    // lower one would.
+    const double ignored = truePeakHold.ignoredBelow (numSamples, releaseA);
+    truePeakFloor = ignored > 0.0 ? std::nextafter (ignored, 0.0) : 0.0;
     accumulate (outputLoudness, buffer, numSamples, true);
 
     truePeakHold.update (blockTruePeak, numSamples, holdLengthA, releaseA);
@@ -152,7 +158,7 @@ void ReadoutMeter::measureOutput (const juce::AudioBuffer<double>& buffer, int n
 
 void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buffer, int numSamples, bool findTruePeak) noexcept
 {
-    blockTruePeak = findTruePeak ? 0.0 : blockTruePeak;
+    blockTruePeak = findTruePeak ? truePeakFloor : blockTruePeak;
     if (buffer.getNumChannels() <= 0 || numSamples < 1 || numSamples > buffer.getNumSamples())
         return;
 
@@ -179,19 +185,29 @@ void ReadoutMeter::accumulate (Side& side, const juce::AudioBuffer<double>& buff
         }
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // Over a pass, four channels at a time in their order (see addWeightedPowers).
+    for (int start = 0; start < numSamples; start += passLength)
     {
-        double s = 0.0;
+        const int n = std::min (passLength, numSamples - start);
+        double power[passLength] = {};
+        WeightedChannel batch[4];
+        int batched = 0;
         for (size_t k = 0; k < count; ++k)
         {
             const int c = channels.measured[k];
             if (c < 0 || c >= available)
                 continue;
-            const double y = side.filters[k].process (metermath::meterable (data[c][i]));
-            s += channels.weightOf (k) * y * y;
+            batch[batched++] = {&side.filters[k], data[c] + start, channels.weightOf (k)};
+            if (batched == 4)
+            {
+                addWeightedPowers (batch, batched, n, power);
+                batched = 0;
+            }
         }
-        if (side.blocks.add (s))
-            pushBlock (side, findTruePeak);
+        addWeightedPowers (batch, batched, n, power);
+        for (int i = 0; i < n; ++i)
+            if (side.blocks.add (power[i]))
+                pushBlock (side, findTruePeak);
     }
 }
 

@@ -125,6 +125,7 @@ private:
     std::array<double, 3> balance{};
     double lfePeak = 0.0;
     double blockTruePeak = 0.0;
+    double truePeakFloor = 0.0; // where the output's true-peak search starts
     bool outputBlocksSeen = false;
 
     Side inputLoudness;

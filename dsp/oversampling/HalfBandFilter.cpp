@@ -379,51 +379,57 @@ void HalfBandFilter::reset() noexcept
 void HalfBandFilter::interpolate (const double* const* input, int numSamples, double* const* output, int channels) noexcept
 {
     channels = std::min (channels, numChannels);
-    if (taps.empty() || (size_t)historyLength + chunkSize != lineStride)
-        return;
-
-    const Phases phases{evenPhaseUp.data(), evenLength, oddPhaseUp.data(), oddLength};
     for (int c = 0; c < channels; ++c)
-    {
-        double* lineStart = line (c, 0);
-        double* x = lineStart + historyLength;
-        for (int start = 0; start < numSamples; start += chunkSize)
-        {
-            const int n = std::min (chunkSize, numSamples - start);
-            std::memcpy (x, input[c] + start, sizeof (double) * (size_t)n);
-            interpolateLine (x, n, phases, output[c] + 2 * start, kernel);
-            std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t)historyLength);
-        }
-    }
+        interpolateChannel (c, input[c], numSamples, output[c]);
 }
 
 void HalfBandFilter::decimate (const double* const* input, int numSamples, double* const* output, int channels) noexcept
 {
     channels = std::min (channels, numChannels);
-    if (taps.empty() || (size_t)historyLength + chunkSize != lineStride)
+    for (int c = 0; c < channels; ++c)
+        decimateChannel (c, input[c], numSamples, output[c]);
+}
+
+void HalfBandFilter::interpolateChannel (int c, const double* input, int numSamples, double* output) noexcept
+{
+    if (c < 0 || c >= numChannels || taps.empty() || (size_t)historyLength + chunkSize != lineStride)
+        return;
+
+    const Phases phases{evenPhaseUp.data(), evenLength, oddPhaseUp.data(), oddLength};
+    double* lineStart = line (c, 0);
+    double* x = lineStart + historyLength;
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - start);
+        std::memcpy (x, input + start, sizeof (double) * (size_t)n);
+        interpolateLine (x, n, phases, output + 2 * start, kernel);
+        std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t)historyLength);
+    }
+}
+
+void HalfBandFilter::decimateChannel (int c, const double* input, int numSamples, double* output) noexcept
+{
+    if (c < 0 || c >= numChannels || taps.empty() || (size_t)historyLength + chunkSize != lineStride)
         return;
 
     const Phases phases{evenPhase.data(), evenLength, oddPhase.data(), oddLength};
     const int outSamples = numSamples / 2;
-    for (int c = 0; c < channels; ++c)
+    double* aStart = line (c, 1);
+    double* bStart = line (c, 2);
+    double* a = aStart + historyLength;
+    double* b = bStart + historyLength;
+    for (int start = 0; start < outSamples; start += chunkSize)
     {
-        double* aStart = line (c, 1);
-        double* bStart = line (c, 2);
-        double* a = aStart + historyLength;
-        double* b = bStart + historyLength;
-        for (int start = 0; start < outSamples; start += chunkSize)
+        const int n = std::min (chunkSize, outSamples - start);
+        const double* in = input + 2 * start;
+        for (int m = 0; m < n; ++m)
         {
-            const int n = std::min (chunkSize, outSamples - start);
-            const double* in = input[c] + 2 * start;
-            for (int m = 0; m < n; ++m)
-            {
-                b[m] = in[2 * m];
-                a[m] = in[2 * m + 1];
-            }
-            decimateLine (a, b, n, phases, output[c] + start, kernel);
-            std::memmove (aStart, aStart + n, sizeof (double) * (size_t)historyLength);
-            std::memmove (bStart, bStart + n, sizeof (double) * (size_t)historyLength);
+            b[m] = in[2 * m];
+            a[m] = in[2 * m + 1];
         }
+        decimateLine (a, b, n, phases, output + start, kernel);
+        std::memmove (aStart, aStart + n, sizeof (double) * (size_t)historyLength);
+        std::memmove (bStart, bStart + n, sizeof (double) * (size_t)historyLength);
     }
 }
 

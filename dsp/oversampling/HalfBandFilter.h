@@ -31,6 +31,10 @@ public:
     /** Reads numSamples samples per channel and writes numSamples / 2; output m uses input up to 2m + 1. */
     void decimate (const double* const* input, int numSamples, double* const* output, int channels) noexcept;
 
+    /** interpolate and decimate for one channel alone, with that channel's history. */
+    void interpolateChannel (int channel, const double* input, int numSamples, double* output) noexcept;
+    void decimateChannel (int channel, const double* input, int numSamples, double* output) noexcept;
+
     int getNumTaps() const noexcept { return (int) taps.size(); }
     const std::vector<double>& getTaps() const noexcept { return taps; }
     int getNumChannels() const noexcept { return numChannels; }

@@ -56,9 +56,14 @@ int Oversampler::processUp (const juce::AudioBuffer<double>& input, int numSampl
     if (channels <= 0 || numSamples == 0)
         return factor * numSamples;
 
-    stages[0].interpolate (input.getArrayOfReadPointers(), numSamples, buffer2x.getArrayOfWritePointers(), channels);
-    stages[1].interpolate (buffer2x.getArrayOfReadPointers(), 2 * numSamples, buffer4x.getArrayOfWritePointers(), channels);
-    stages[2].interpolate (buffer4x.getArrayOfReadPointers(), 4 * numSamples, buffer8x.getArrayOfWritePointers(), channels);
+    // Channel by channel through all three stages, so that one channel's intermediate rates are
+    // still in cache for the next stage however many channels there are.
+    for (int c = 0; c < channels; ++c)
+    {
+        stages[0].interpolateChannel (c, input.getReadPointer (c), numSamples, buffer2x.getWritePointer (c));
+        stages[1].interpolateChannel (c, buffer2x.getReadPointer (c), 2 * numSamples, buffer4x.getWritePointer (c));
+        stages[2].interpolateChannel (c, buffer4x.getReadPointer (c), 4 * numSamples, buffer8x.getWritePointer (c));
+    }
     return factor * numSamples;
 }
 
@@ -69,9 +74,12 @@ void Oversampler::processDown (juce::AudioBuffer<double>& output, int numSamples
     if (channels <= 0 || numSamples == 0)
         return;
 
-    stages[2].decimate (buffer8x.getArrayOfReadPointers(), 8 * numSamples, buffer4x.getArrayOfWritePointers(), channels);
-    stages[1].decimate (buffer4x.getArrayOfReadPointers(), 4 * numSamples, buffer2x.getArrayOfWritePointers(), channels);
-    stages[0].decimate (buffer2x.getArrayOfReadPointers(), 2 * numSamples, output.getArrayOfWritePointers(), channels);
+    for (int c = 0; c < channels; ++c)
+    {
+        stages[2].decimateChannel (c, buffer8x.getReadPointer (c), 8 * numSamples, buffer4x.getWritePointer (c));
+        stages[1].decimateChannel (c, buffer4x.getReadPointer (c), 4 * numSamples, buffer2x.getWritePointer (c));
+        stages[0].decimateChannel (c, buffer2x.getReadPointer (c), 2 * numSamples, output.getWritePointer (c));
+    }
 }
 
 } // namespace k4748dsp

@@ -73,31 +73,45 @@ void SlopeDetector::push (double x) noexcept
 
 void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept
 {
+    // The state lives in locals for the block: the output stores could otherwise alias the
+    // members, which would then go through memory on every sample.
+    const double attack = attackCoeff, release = releaseCoeff;
+    double follower = level;
+
     // Pass 1: the level follower, which must run in order; silent levels take a stand-in of 1.
     for (int i = 0; i < n; ++i)
     {
         double x = levels[i];
         if (! (x <= maxInput))
             x = std::isnan (x) ? 0.0 : maxInput;
-        level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
-        longOut[i] = level > silentLevel ? level : 1.0;
-        weightedOut[i] = level > silentLevel ? 1.0 : 0.0; // marks the audible samples
+        follower += (x - follower) * (x > follower ? attack : release);
+        longOut[i] = follower > silentLevel ? follower : 1.0;
+        weightedOut[i] = follower > silentLevel ? 1.0 : 0.0; // marks the audible samples
     }
+    level = follower;
 
     // Pass 2: every logarithm at once.
     fastmath::gainToDbArray (longOut, longOut, n);
 
     // Pass 3: the history and both slopes, in order.
+    double* const past = history.data();
+    const int mask = indexMask, shortBack = shortLag, longBack = longLag;
+    const double shortRate = shortScale, longRate = longScale;
+    int w = writeIndex;
+    double s = shortSlope, l = longSlope;
     for (int i = 0; i < n; ++i)
     {
         const double levelDb = weightedOut[i] != 0.0 ? std::max (longOut[i], levelFloorDb) : levelFloorDb;
-        history[static_cast<size_t> (writeIndex)] = levelDb;
-        shortSlope = (levelDb - history[static_cast<size_t> ((writeIndex - shortLag) & indexMask)]) * shortScale;
-        longSlope = (levelDb - history[static_cast<size_t> ((writeIndex - longLag) & indexMask)]) * longScale;
-        writeIndex = (writeIndex + 1) & indexMask;
-        weightedOut[i] = weighted (shortSlope, longSlope);
-        longOut[i] = longSlope;
+        past[w] = levelDb;
+        s = (levelDb - past[(w - shortBack) & mask]) * shortRate;
+        l = (levelDb - past[(w - longBack) & mask]) * longRate;
+        w = (w + 1) & mask;
+        weightedOut[i] = weighted (s, l);
+        longOut[i] = l;
     }
+    writeIndex = w;
+    shortSlope = s;
+    longSlope = l;
 }
 
 double SlopeDetector::currentSlope() const noexcept

@@ -4,10 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 namespace k4748dsp
 {
+
+namespace
+{
+constexpr int quietRun = 16;
+
+// True when every |x[i]| is at most edge (NaN is not): two at a time, one test at the end.
+bool allBelow (const double* x, int n, double edge) noexcept
+{
+    const __m128d magnitudeMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
+    const __m128d limit = _mm_set1_pd (edge);
+    __m128d within = _mm_castsi128_pd (_mm_set1_epi64x (-1));
+    for (int i = 0; i + 2 <= n; i += 2)
+        within = _mm_and_pd (within, _mm_cmple_pd (_mm_and_pd (_mm_loadu_pd (x + i), magnitudeMask), limit));
+    return _mm_movemask_pd (within) == 3;
+}
+} // namespace
 
 void SoftKneeGainComputer::setThresholdDb (float newThreshold) noexcept
 {
@@ -64,6 +81,14 @@ void SoftKneeGainComputer::process (juce::AudioBuffer<double>& buffer, int numSa
 
         for (int i = 0; i < n; ++i)
         {
+            // Most of the signal lies below the knee: a run of samples that all do, none of them
+            // NaN, is left as it is without a branch per sample.
+            if ((i & (quietRun - 1)) == 0 && i + quietRun <= n && allBelow (x + i, quietRun, lowerEdgeLinear))
+            {
+                i += quietRun - 1;
+                continue;
+            }
+
             const double a = std::abs (x[i]);
 
             if (! (a > lowerEdgeLinear)) // also true for NaN

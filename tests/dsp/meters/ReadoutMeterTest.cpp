@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -391,4 +392,106 @@ TEST (ReadoutMeter, TruePeakBlockMaximumEqualsThePlainSums)
                 start += n;
             }
         }
+}
+
+// The meter searches each block's true peak only above what the hold would ignore: the hold and
+// the maximum it publishes must still be those of the plain block peaks through a plain hold,
+// over peaks that rise, hold, release and rise again.
+TEST (ReadoutMeter, TruePeakHoldAndMaximumEqualThePlainBlockPeaks)
+{
+    using Interpolator = k4748dsp::TruePeakInterpolator;
+    const auto taps = Interpolator::designTaps();
+    const int block = 512, total = block * 280; // about 3 s in whole blocks
+    std::mt19937 random (9);
+    std::normal_distribution<double> white (0.0, 0.3);
+    std::vector<std::vector<double>> x (2, std::vector<double> ((size_t) total));
+    for (size_t c = 0; c < 2; ++c)
+    {
+        double tilt = 0.0;
+        for (size_t i = 0; i < x[c].size(); ++i)
+        {
+            tilt = 0.9 * tilt + white (random);
+            // Level steps every 0.4 s: loud, quieter (the hold runs out and releases), louder again.
+            const double level = std::array{1.0, 0.6, 0.3, 0.8, 0.2, 1.1, 0.9, 0.4}[(i / 19200) % 8];
+            x[c][i] = std::clamp (level * tilt, -0.999, 0.999) * (c == 0 ? 1.0 : 0.9);
+        }
+    }
+
+    const auto plainPeak = [&] (size_t c, size_t i)
+    {
+        double peak = std::fabs (x[c][i]);
+        if (i >= (size_t) Interpolator::warmUpSamples)
+            for (int p = 1; p <= Interpolator::phaseCount; ++p)
+            {
+                double y = 0.0;
+                for (int k = 0; k < Interpolator::tapCount; ++k)
+                    y += taps.tap (p, k) * (i >= (size_t) k ? x[c][i - (size_t) k] : 0.0);
+                peak = std::max (peak, std::fabs (y));
+            }
+        return peak;
+    };
+    const auto toDb = [] (double v) { return v > 1.0e-7 ? (float) (20.0 * std::log10 (v)) : -140.0f; };
+
+    k4748dsp::ReadoutMeter meter;
+    meter.prepare (rate, k4748dsp::MeterChannels::plain (2));
+    const int holdLength = (int) std::lround (rate * 0.35);
+    const double release = std::exp (-1.0 / (rate * 0.3));
+    double held = 0.0, maximum = 0.0;
+    int counter = 0, releases = 0;
+    juce::AudioBuffer<double> buffer (2, block);
+
+    for (int at = 0; at < total; at += block)
+    {
+        double blockPeak = 0.0;
+        for (size_t c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+            {
+                buffer.setSample ((int) c, i, x[c][(size_t) (at + i)]);
+                blockPeak = std::max (blockPeak, plainPeak (c, (size_t) (at + i)));
+            }
+        meter.measureOutput (buffer, block);
+
+        if (blockPeak >= held)
+        {
+            held = blockPeak;
+            counter = holdLength;
+        }
+        else if (counter < 1)
+        {
+            held = std::max (blockPeak, held * std::pow (release, (double) block));
+            ++releases;
+        }
+        else
+        {
+            counter -= block;
+        }
+        maximum = std::max (maximum, blockPeak);
+
+        const auto r = meter.getReadouts();
+        ASSERT_EQ (r.truePeakHoldDb, toDb (held)) << "block at " << at;
+        ASSERT_EQ (r.truePeakMaxDb, toDb (maximum)) << "block at " << at;
+    }
+    EXPECT_GT (releases, 20); // the hold ran out and released on many blocks
+}
+
+// Two lanes and a tail: whatever the length and wherever the largest magnitude, a NaN or an
+// infinity sits, the block peak is the plain loop's over meterable samples.
+TEST (ReadoutMeter, BlockPeakMatchesThePlainLoopAtEveryLengthAndPosition)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int n = 0; n <= 9; ++n)
+        for (int at = 0; at < std::max (n, 1); ++at)
+            for (const double odd : {-0.8, 0.8, nan, -inf, 3.0e12})
+            {
+                std::vector<double> x ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                    x[(size_t) i] = 0.1 * ((i * 7) % 5) - 0.2;
+                if (n > 0)
+                    x[(size_t) at] = odd;
+                double plain = 0.0;
+                for (const double v : x)
+                    plain = std::max (plain, std::fabs (k4748dsp::metermath::meterable (v)));
+                ASSERT_EQ (k4748dsp::metermath::blockPeak (x.data(), n), plain) << n << " " << at << " " << odd;
+            }
 }

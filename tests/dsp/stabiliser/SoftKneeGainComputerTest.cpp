@@ -205,3 +205,40 @@ TEST (SoftKneeGainComputer, MatchesAPlainPerSampleReference)
         EXPECT_NEAR (k.peakGainReduction(), expectedPeak, 1.0e-5 * expectedPeak) << threshold;
     }
 }
+
+// Runs of samples below the knee are passed over whole: a loud sample or a NaN anywhere in a
+// run, and the uneven end of a block, must still be treated as the plain per-sample rule says.
+TEST (SoftKneeGainComputer, QuietRunsSkipNoLoudSampleOrNaNWherever)
+{
+    const double threshold = dbToLinear (-1.0);
+    const double quiet = dbToLinear (-3.0); // below the knee's lower edge at -1.1 dB
+    const int length = 53;
+
+    for (int at = 0; at < length; ++at)
+        for (const double odd : {dbToLinear (5.0), -dbToLinear (5.0), std::numeric_limits<double>::quiet_NaN()})
+        {
+            juce::AudioBuffer<double> b (2, length);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    b.setSample (c, i, (i % 3 == 0 ? -quiet : quiet) * (0.5 + 0.009 * i));
+            b.setSample (at % 2, at, odd);
+            const juce::AudioBuffer<double> input (b);
+
+            auto k = makeKnee (-1.0f);
+            k.process (b, length);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    const double x = input.getSample (c, i);
+                    const double y = b.getSample (c, i);
+                    if (std::isnan (x))
+                        ASSERT_EQ (y, 0.0) << at;
+                    else if (std::abs (x) > quiet)
+                        ASSERT_NEAR (y, std::copysign (threshold, x), 1.0e-15) << at;
+                    else
+                        ASSERT_EQ (y, x) << at << " " << i;
+                }
+            EXPECT_NEAR (k.peakGainReduction(), std::isnan (odd) ? 0.0 : 6.0, 1.0e-5) << at;
+        }
+}

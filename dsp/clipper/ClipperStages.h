@@ -1,0 +1,365 @@
+#pragma once
+
+#include "dsp/clipper/Clipper.h"
+#include "dsp/util/LevelMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+#include <numbers>
+
+namespace k4748dsp
+{
+
+// The clipper's block-wise stages: the dynamic stage of one channel over a pass, and the
+// measuring and shaping of a pass. Only Clipper.cpp includes this.
+namespace clipperstages
+{
+constexpr double engageLevel = 0.70795;    // -3 dB
+constexpr double disengageLevel = 0.66834; // -3.5 dB: hysteresis keeps a hovering level engaged
+constexpr double riseFloor = 0.353975;     // -9 dB: quieter samples add no rise and no transient
+constexpr double maxRiseDb = 6.0;
+constexpr double maxTransientDb = 3.0;
+constexpr double transientPerDb = 1000.0; // the dB rise of one sample, scaled
+constexpr double transientScale = 0.05;
+constexpr double minMagnitude = 1.0e-9;
+constexpr double minEnvelope = 1.0e-12;
+constexpr double quietEnvelopeDb = -40.0;                // below this the spring stands still
+constexpr double dbPerNeper = 20.0 / std::numbers::ln10; // 20 log10 (x) is log (x) times this: log is the cheaper call
+// Samples per pass: the reductions and gains of one pass live on the stack.
+constexpr int passLength = 64;
+// Inputs beyond this are taken as this; NaN becomes silence.
+constexpr double inputLimit = 1.0e6;
+constexpr double lowestKnee = 0.8414; // VINTAGE's negative knee, the lowest of all
+
+// One channel's dynamic stage, held in locals for a block: stores to the audio could
+// otherwise alias the state, which would then go through memory on every sample.
+struct Dynamics
+{
+    double position, velocity, transientReduction, envelope, engageAmount, previousMagnitude, lastRise;
+    std::int64_t riseFill, sampleCounter;
+    int riseIndex, updatePhase;
+    bool engaged;
+
+    static Dynamics from (const Clipper::ChannelState& s) noexcept
+    {
+        return {s.position,
+                s.velocity,
+                s.transientReduction,
+                s.envelope,
+                s.engageAmount,
+                s.previousMagnitude,
+                s.lastRise,
+                s.riseFill,
+                s.sampleCounter,
+                s.riseIndex,
+                s.updatePhase,
+                s.engaged};
+    }
+
+    void storeInto (Clipper::ChannelState& s) const noexcept
+    {
+        s.position = position;
+        s.velocity = velocity;
+        s.transientReduction = transientReduction;
+        s.envelope = envelope;
+        s.engageAmount = engageAmount;
+        s.previousMagnitude = previousMagnitude;
+        s.lastRise = lastRise;
+        s.riseFill = riseFill;
+        s.sampleCounter = sampleCounter;
+        s.riseIndex = riseIndex;
+        s.updatePhase = updatePhase;
+        s.engaged = engaged;
+    }
+};
+
+struct DynamicCoefficients
+{
+    double envelopeAttack, envelopeRelease, transientRelease, transientOnsetRatio, transientCapRatio, transientWeight;
+    double levelWeight, spring, damper, updateStep, engageStep;
+    int riseLength, updateInterval;
+};
+
+// Where each sample's drive comes from: per-sample gains, a ramp towards the target or the target.
+struct DriveSource
+{
+    const double* gains;
+    bool ramping;
+    double start, target, step;
+};
+
+struct ShapeConstants
+{
+    double ceiling;
+    double ceilingInput; // from here on the clamp alone decides
+};
+
+// The transient term of every sample of a pass: its rise over the previous magnitude in dB,
+// scaled and capped. The cases are told apart without branches and only the samples whose
+// term lies between onset and cap take a logarithm, gathered into one list, so that noise,
+// which rises on every other sample, costs no mispredicted branch.
+inline void transientsOf (const double* w, double previous, int n, const DynamicCoefficients& k, double* t) noexcept
+{
+    int pending[passLength];
+    int count = 0;
+    int j = 0;
+
+    const __m128d floor = _mm_set1_pd (riseFloor), smallest = _mm_set1_pd (minMagnitude);
+    const __m128d cap = _mm_set1_pd (k.transientCapRatio), onset = _mm_set1_pd (k.transientOnsetRatio);
+    const __m128d capValue = _mm_set1_pd (maxTransientDb);
+
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m128d x = _mm_loadu_pd (w + j);
+        const __m128d p = j > 0 ? _mm_loadu_pd (w + j - 1) : _mm_set_pd (w[0], previous);
+        const __m128d pe = _mm_max_pd (p, smallest); // std::max (minMagnitude, p)
+        const __m128d rising = _mm_and_pd (_mm_cmpgt_pd (x, floor), _mm_cmpgt_pd (x, p));
+        const __m128d capped = _mm_and_pd (rising, _mm_cmpge_pd (x, _mm_mul_pd (pe, cap)));
+        const __m128d between = _mm_andnot_pd (capped, _mm_and_pd (rising, _mm_cmpgt_pd (x, _mm_mul_pd (pe, onset))));
+        _mm_storeu_pd (t + j, _mm_and_pd (capped, capValue));
+        const int lanes = _mm_movemask_pd (between);
+        pending[count] = j;
+        count += lanes & 1;
+        pending[count] = j + 1;
+        count += lanes >> 1;
+    }
+
+    for (; j < n; ++j)
+    {
+        const double p = j > 0 ? w[j - 1] : previous;
+        const double pe = std::max (minMagnitude, p);
+        const bool rising = w[j] > riseFloor && w[j] > p;
+        const bool capped = rising && w[j] >= pe * k.transientCapRatio;
+        t[j] = capped ? maxTransientDb : 0.0;
+        pending[count] = j;
+        count += rising && ! capped && w[j] > pe * k.transientOnsetRatio ? 1 : 0;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int m = pending[i];
+        const double pe = std::max (minMagnitude, m > 0 ? w[m - 1] : previous);
+        t[m] = std::min (maxTransientDb,
+                         (std::log (w[m] / pe) * dbPerNeper * transientPerDb - 1.0) * k.transientWeight * transientScale);
+    }
+}
+
+// The slow spring, once per update interval: the envelope level and the rise over the window push it.
+inline void updateSpring (Dynamics& d, const DynamicCoefficients& k, double w, double t, const double* window) noexcept
+{
+    const double envelopeDb = std::log (std::max (minEnvelope, d.envelope)) * dbPerNeper;
+
+    if (! (envelopeDb > quietEnvelopeDb))
+        return;
+
+    const double old = window[d.riseIndex];
+    d.lastRise = 0.0;
+
+    if (d.riseFill >= k.riseLength && w > riseFloor && w > old)
+        d.lastRise = std::min (maxRiseDb, std::log (std::max (minMagnitude, w) / std::max (minMagnitude, old)) * dbPerNeper);
+
+    const double acceleration = k.levelWeight * (std::max (envelopeDb, 0.0) + d.lastRise - d.position) +
+                                k.spring * (t - d.position) - k.damper * d.velocity;
+    d.velocity += acceleration * k.updateStep;
+    d.position += d.velocity * k.updateStep;
+
+    if (d.position < 0.0)
+    {
+        d.position = 0.0;
+        d.velocity = std::max (d.velocity, 0.0);
+    }
+}
+
+// Drive, the engage hysteresis and the dynamic stage over one pass: the driven input goes back
+// into x, each sample's reduction (negated dB) and engage amount out; true when any reduction.
+[[gnu::always_inline]] inline bool runDynamics (Dynamics& d,
+                                                const DynamicCoefficients& k,
+                                                const DriveSource& source,
+                                                double& drive,
+                                                int offset,
+                                                double* x,
+                                                int n,
+                                                double* window,
+                                                double* reduction,
+                                                double* engage) noexcept
+{
+    double magnitude[passLength];
+    double transient[passLength];
+
+    if (source.gains != nullptr)
+    {
+        for (int j = 0; j < n; ++j)
+            x[j] = levelmath::sanitise (source.gains[offset + j] * x[j], inputLimit);
+        drive = source.gains[offset + n - 1];
+    }
+    else if (source.ramping)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            drive = drive < source.target ? std::min (drive + source.step, source.target)
+                                          : std::max (drive - source.step, source.target);
+            x[j] = levelmath::sanitise (drive * x[j], inputLimit);
+        }
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+            x[j] = levelmath::sanitise (drive * x[j], inputLimit);
+    }
+
+    for (int j = 0; j < n; ++j)
+        magnitude[j] = std::abs (x[j]);
+
+    transientsOf (magnitude, d.previousMagnitude, n, k, transient);
+
+    bool anyReduction = false;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double w = magnitude[j];
+        d.engaged = d.engaged ? ! (w < disengageLevel) : w >= engageLevel;
+        bool dynamic = true;
+
+        if (d.engaged)
+        {
+            d.engageAmount = std::min (1.0, d.engageAmount + k.engageStep);
+        }
+        else if (d.engageAmount > 0.0)
+        {
+            d.engageAmount -= k.engageStep;
+
+            if (d.engageAmount <= 0.0)
+            {
+                d.engageAmount = 0.0;
+                d.position = d.velocity = d.transientReduction = d.envelope = 0.0;
+                dynamic = false;
+            }
+        }
+        else
+        {
+            dynamic = false;
+        }
+
+        double reductionDb = 0.0;
+
+        if (dynamic)
+        {
+            const double rise = d.envelope + (w - d.envelope) * k.envelopeAttack;
+            const double fall = d.envelope * k.envelopeRelease;
+            d.envelope = w > d.envelope ? rise : fall;
+            window[d.riseIndex] = w;
+
+            if (++d.riseIndex >= k.riseLength)
+                d.riseIndex = 0;
+
+            ++d.riseFill;
+
+            const double t0 = transient[j];
+            const double t = t0 <= d.transientReduction ? t0 + (d.transientReduction - t0) * k.transientRelease : t0;
+            d.transientReduction = t;
+
+            // The envelope level and the rise are only used here.
+            if (d.updatePhase == 0)
+                updateSpring (d, k, w, t, window);
+
+            reductionDb = t + d.position;
+        }
+
+        reduction[j] = -reductionDb;
+        engage[j] = d.engageAmount;
+        anyReduction = anyReduction || reductionDb != 0.0;
+
+        if (++d.updatePhase >= k.updateInterval)
+            d.updatePhase = 0;
+    }
+
+    d.sampleCounter += n;
+    d.previousMagnitude = magnitude[n - 1];
+    return anyReduction;
+}
+
+inline __m128d abs2 (__m128d v) noexcept
+{
+    return _mm_and_pd (v, _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll)));
+}
+
+// The peak before the curve and the count of samples above the ceiling, two at a time: a
+// maximum and a count come out the same in any order.
+inline void measurePass (const double* x, int n, double ceiling, double& peak, std::int64_t& clipped) noexcept
+{
+    __m128d p = _mm_set1_pd (peak);
+    __m128i count = _mm_setzero_si128();
+    const __m128d c = _mm_set1_pd (ceiling);
+    int j = 0;
+
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m128d a = abs2 (_mm_loadu_pd (x + j));
+        p = _mm_max_pd (a, p); // a > p ? a : p
+        count = _mm_sub_epi64 (count, _mm_castpd_si128 (_mm_cmpgt_pd (a, c)));
+    }
+
+    double lanes[2];
+    std::int64_t counts[2];
+    _mm_storeu_pd (lanes, p);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (counts), count);
+    double best = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+    std::int64_t total = counts[0] + counts[1];
+
+    for (; j < n; ++j)
+    {
+        const double a = std::abs (x[j]);
+        best = a > best ? a : best;
+        total += a > ceiling ? 1 : 0;
+    }
+
+    peak = best;
+    clipped += total;
+}
+
+// MODERN and SHARP after the gains: measured, then the curve only where the magnitude lies
+// between the lowest knee and the input from which the clamp alone decides, then the clamp.
+template <bool sharpCurve>
+inline void shapePass (double* x, int n, const ShapeConstants& c, double& peak, std::int64_t& clipped) noexcept
+{
+    measurePass (x, n, c.ceiling, peak, clipped);
+
+    const __m128d knee = _mm_set1_pd (lowestKnee), decided = _mm_set1_pd (c.ceilingInput);
+    __m128d curve = _mm_setzero_pd();
+    int j = 0;
+
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m128d a = abs2 (_mm_loadu_pd (x + j));
+        curve = _mm_or_pd (curve, _mm_and_pd (_mm_cmpgt_pd (a, knee), _mm_cmplt_pd (a, decided)));
+    }
+
+    bool anyCurve = _mm_movemask_pd (curve) != 0;
+
+    for (; j < n; ++j)
+        anyCurve = anyCurve || (std::abs (x[j]) > lowestKnee && std::abs (x[j]) < c.ceilingInput);
+
+    if (anyCurve)
+        for (j = 0; j < n; ++j)
+        {
+            const double a = std::abs (x[j]);
+
+            if (a > lowestKnee && a < c.ceilingInput)
+                x[j] = sharpCurve ? Clipper::curveSharp (x[j]) : Clipper::curveModern (x[j]);
+        }
+
+    // From ceilingInput on the curve would give the ceiling with the sample's sign, which is
+    // what the clamp gives, as ceilingInput lies above the ceiling.
+    const __m128d low = _mm_set1_pd (-c.ceiling), high = _mm_set1_pd (c.ceiling);
+
+    for (j = 0; j + 2 <= n; j += 2)
+        _mm_storeu_pd (x + j, _mm_max_pd (low, _mm_min_pd (high, _mm_loadu_pd (x + j)))); // std::clamp
+
+    for (; j < n; ++j)
+        x[j] = std::clamp (x[j], -c.ceiling, c.ceiling);
+}
+} // namespace clipperstages
+
+} // namespace k4748dsp
