@@ -465,6 +465,15 @@ TEST_F (FocusKeys, DeleteAndBackspaceAskAboutTheFolderOrThePreset)
         }
     EXPECT_TRUE (root.getChildFile ("Empty").isDirectory());
     EXPECT_EQ (root.getChildFile ("Pads").getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // Confirmed from the empty list, the folder itself goes to the Trash.
+    showFolder ("Empty");
+    focus (b.presetList);
+    EXPECT_TRUE (key (plain (KeyPress::deleteKey)));
+    ASSERT_TRUE (w.isVisible());
+    EXPECT_TRUE (key (plain (KeyPress::returnKey)));
+    EXPECT_FALSE (root.getChildFile ("Empty").exists()) << b.statusText;
+    EXPECT_EQ (root.getChildFile ("Pads").getNumberOfChildFiles (juce::File::findFiles), 2);
 }
 
 TEST_F (FocusKeys, RightAndReturnInTheCategoriesLoadIntoTheOpenBrowser)
