@@ -17,6 +17,7 @@ NVBankBrowser::NVBankBrowser (PluginProcessor& p) : processor (p)
     presetList.addMouseListener (&presetHold, true);
     categoryList.addMouseListener (&categoryHold, true);
     connectHooks();
+    connectKeys();
 
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);

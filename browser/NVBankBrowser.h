@@ -196,6 +196,19 @@ public:
     } lastMenuRequest;
 
     //==============================================================================
+    // The keyboard (NVBankBrowserKeys.cpp). The lists and the search box ask handleKey first
+    // with themselves as origin; keys that travel up to the browser come with none.
+    /** True when the key was consumed; what is not goes on to the origin's own handling. */
+    bool handleKey (const juce::KeyPress& key, juce::Component* origin);
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Key-state changes stop here while an inline panel is open. */
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusPresets (bool selectFirst);
+    void focusCategories();
+    /** The category row of the current list mode. */
+    int categoryRowForMode() const;
+
+    //==============================================================================
     // Inline panels and saving (NVBankBrowserPanels.cpp, NVBankBrowserSave.cpp).
     /** The forms the SavePanel takes. SAVE and SAVE AS set no pending flag. */
     enum class PanelMode
@@ -232,9 +245,6 @@ public:
     bool checkNoteLength (const juce::String& description);
     void rememberFocusBeforePanel();
     void restoreFocusAfterPanel();
-    /** Return and Escape while a panel is open; false for every other key. */
-    bool handlePanelKey (const juce::KeyPress& key);
-    bool keyPressed (const juce::KeyPress& key) override;
 
     static juce::String modeHeading (PanelMode mode);
     static bool modeShowsDescription (PanelMode mode);
@@ -424,6 +434,12 @@ private:
 
     void buildChildren();
     void connectHooks();
+    void connectKeys();
+    bool handleWarningKey (const juce::KeyPress& key);
+    bool handleSavePanelKey (const juce::KeyPress& key);
+    bool handleSearchKey (const juce::KeyPress& key);
+    bool handleListKey (const juce::KeyPress& key, juce::Component* origin);
+    void moveFocusInPanel (bool forward);
     void connectPanels();
     void registerMouseWatch();
     void onTagsClicked();

@@ -1,5 +1,5 @@
 // The inline panels: wiring, the openers' common pattern, the question panel, the scrim
-// behind them, focus memory and the keys that reach the browser while one is open.
+// behind them and focus memory.
 #include "browser/NVBankBrowser.h"
 
 #include "editor/UiPalette.h"
@@ -267,41 +267,4 @@ void NVBankBrowser::restoreFocusAfterPanel()
         target = &presetList;
     if (target->isShowing())
         target->grabKeyboardFocus();
-}
-
-bool NVBankBrowser::handlePanelKey (const juce::KeyPress& key)
-{
-    const bool isReturn = key.getKeyCode() == juce::KeyPress::returnKey;
-    const bool isEscape = key.getKeyCode() == juce::KeyPress::escapeKey;
-    if (! isReturn && ! isEscape)
-        return false;
-
-    if (warningPanel.isVisible())
-    {
-        auto action = isReturn ? warningPanel.onConfirm : warningPanel.onCancel;
-        if (action)
-            action();
-        else
-            warningPanel.setVisible (false);
-        return true;
-    }
-
-    if (! savePanel.isVisible())
-        return false;
-
-    if (isEscape)
-    {
-        closeSavePanel();
-        return true;
-    }
-    // Return confirms the same way OK does; a disabled panel takes the key and does nothing.
-    if (savePanel.isEnabled() && savePanel.okButton.isEnabled())
-        if (auto confirm = savePanel.okButton.onClick)
-            confirm();
-    return true;
-}
-
-bool NVBankBrowser::keyPressed (const juce::KeyPress& key)
-{
-    return handlePanelKey (key);
 }

@@ -486,13 +486,14 @@ TEST (SavePanelWarning, OkHidesThenRunsTheActionCancelOnlyHides)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (w.isVisible());
     EXPECT_EQ (w.message, "Second?");
-    EXPECT_TRUE (b.handlePanelKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    b.setVisible (true); // only a shown browser takes keys
+    EXPECT_TRUE (b.handleKey (juce::KeyPress (juce::KeyPress::returnKey), nullptr));
     EXPECT_EQ (runs, 11) << "Return confirms the warning";
     b.showWarning ("Third?", [&] { runs += 100; });
-    EXPECT_TRUE (b.handlePanelKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (b.handleKey (juce::KeyPress (juce::KeyPress::escapeKey), nullptr));
     EXPECT_EQ (runs, 11);
     EXPECT_FALSE (w.isVisible());
-    EXPECT_FALSE (b.handlePanelKey (juce::KeyPress (juce::KeyPress::escapeKey))) << "nothing open";
+    EXPECT_FALSE (b.handleKey (juce::KeyPress (juce::KeyPress::returnKey), nullptr)) << "nothing open: Return from no list passes on";
 }
 
 //==============================================================================
