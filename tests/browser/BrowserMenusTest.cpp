@@ -4,8 +4,8 @@
 #include "editor/EditorTestSupport.h"
 
 #include "platform/Opener.h"
-#include "store/BankRoot.h"
 #include "store/BankKeys.h"
+#include "store/BankRoot.h"
 #include "store/Favourites.h"
 #include "support/DesktopRig.h"
 #include "support/MouseEvents.h"
@@ -130,7 +130,8 @@ struct MenuRig
     {
         editor = &f.open();
         if (editor->getWidth() != width)
-            editor->setSize (width, juce::roundToInt (width * (double) PluginEditor::fullDesignHeight / PluginEditor::designWidth));
+            editor->setSize (width,
+                             juce::roundToInt (width * (double) PluginEditor::fullDesignHeight / PluginEditor::designWidth));
         b = editor->getBankBrowser();
         b->setOpen (true);
         b->statusText.clear();
@@ -424,7 +425,10 @@ TEST (BrowserMenus, FolderMenuRowsAndWhatEachIdDoes)
         {"root", 2, bankMenu, r.root},
         {"empty area", -1, bankMenu, r.root},
         {"one preset", folderRow ("One"), folderMenu ("One", "Delete folder (1 preset)..."), r.root.getChildFile ("One")},
-        {"three presets", folderRow ("Three"), folderMenu ("Three", "Delete folder (3 presets)..."), r.root.getChildFile ("Three")},
+        {"three presets",
+         folderRow ("Three"),
+         folderMenu ("Three", "Delete folder (3 presets)..."),
+         r.root.getChildFile ("Three")},
         {"other files only", folderRow ("Others"), folderMenu ("Others", "Delete folder..."), r.root.getChildFile ("Others")},
         {"empty", folderRow ("Empty"), folderMenu ("Empty", "Delete folder..."), r.root.getChildFile ("Empty")},
     };
@@ -699,7 +703,8 @@ TEST (BrowserMenus, TheTagMenuOpensWherethePresetMenuStoodAtEveryScale)
         const auto presetPoint = r.menu().getLastOpeningPoint();
         const auto presetOnScreen = r.menu().getScreenBounds().getTopLeft();
         // Independently: the click's place in the editor, in design units.
-        const auto click = r.editor->getLocalPoint (&r.b->presetList, r.b->presetList.getRowPosition (r.rowOf (pad), true).getCentre());
+        const auto click =
+            r.editor->getLocalPoint (&r.b->presetList, r.b->presetList.getRowPosition (r.rowOf (pad), true).getCentre());
         EXPECT_NEAR (presetPoint.x, click.x / s, 1.0);
         EXPECT_NEAR (presetPoint.y, click.y / s, 1.0);
 
@@ -736,10 +741,7 @@ TEST (BrowserMenus, TheTagMenuOpensWherethePresetMenuStoodAtEveryScale)
 TEST (BrowserMenus, RevealingHandsTheFolderOnAsOneLiteralArgument)
 {
     MenuRig r;
-    const juce::StringArray names{"With spaces",
-                                  "Quote \"double\" and 'single'",
-                                  "$(touch pwned) `id` ; rm -rf x",
-                                  "-n --help"};
+    const juce::StringArray names{"With spaces", "Quote \"double\" and 'single'", "$(touch pwned) `id` ; rm -rf x", "-n --help"};
     for (const auto& name : names)
         r.preset (name + "/" + name + ext);
     r.open();
@@ -821,7 +823,8 @@ TEST (BrowserMenusDesktop, ARightClickAndAHoldOpenTheMenusAndTheReleaseLoadsNoth
     ASSERT_TRUE (DesktopRig::pumpUntil ([&] { return r.b->presetList.isShowing(); }));
     auto& list = r.b->presetList;
     const auto inEditor = [&] (juce::Component& c, juce::Point<int> p) { return r.editor->getLocalPoint (&c, p); };
-    const auto rowCentre = [&] (int row) { return inEditor (list, list.getRowPosition (row, true).getCentre().withX (list.getWidth() / 2)); };
+    const auto rowCentre = [&] (int row)
+    { return inEditor (list, list.getRowPosition (row, true).getCentre().withX (list.getWidth() / 2)); };
     const auto loaded = [&] { return r.f.processor->getCurrentPresetPath(); };
     // The desktop's pointer polling would report the real pointer (somewhere else) as a drag
     // that cancels the hold: its second is run out at once, the press still pending.

@@ -76,7 +76,8 @@ void takeMenuScreenshots (PluginEditor& editor, const std::function<void (const 
         take ("browser-menu-tags-scale-" + scaleName);
         editor.getInlineMenu().close();
 
-        b.catModel.listBoxItemClicked (folder + 2, rightClickAt (b.categoryList, b.categoryList.getRowPosition (folder + 2, true).getCentre()));
+        b.catModel.listBoxItemClicked (
+            folder + 2, rightClickAt (b.categoryList, b.categoryList.getRowPosition (folder + 2, true).getCentre()));
         take ("browser-menu-folder-scale-" + scaleName);
         editor.getInlineMenu().close();
         b.setOpen (false);
