@@ -369,6 +369,8 @@ public:
     PresetMenuTarget presetMenuTarget (int row) const;
     FolderMenuTarget folderMenuTarget (int row) const;
     void handlePresetMenuResult (const PresetMenuTarget& target, int id);
+    /** Selects the menu's file again when it is listed, else no row. */
+    void selectMenuFile (const juce::File& file);
     void handleFolderMenuResult (const FolderMenuTarget& target, int id);
     /** The delete row of a folder's menu, counted as the folder's question counts. */
     static juce::String folderDeleteRowText (const juce::File& folder);

@@ -101,14 +101,14 @@ void NVBankBrowser::handlePresetMenuResult (const PresetMenuTarget& target, int 
         case 3:
             if (target.hasRow)
             {
-                selectPresetRow (file);
+                selectMenuFile (file);
                 openRenameOf (file);
             }
             break;
         case 4:
             if (target.hasRow)
             {
-                selectPresetRow (file);
+                selectMenuFile (file);
                 // Gone already: the delete's own gone line at once, no question first.
                 if (isThere (file))
                     askDeletePreset (file);
@@ -128,7 +128,7 @@ void NVBankBrowser::handlePresetMenuResult (const PresetMenuTarget& target, int 
         case 7:
             if (target.hasRow)
             {
-                selectPresetRow (file);
+                selectMenuFile (file);
                 openEditDescriptionOf (file);
             }
             break;
@@ -139,6 +139,13 @@ void NVBankBrowser::handlePresetMenuResult (const PresetMenuTarget& target, int 
         default:
             break;
     }
+}
+
+void NVBankBrowser::selectMenuFile (const juce::File& file)
+{
+    // Not listed any more: no other row may look like the one being worked on.
+    if (! selectPresetRow (file))
+        presetList.deselectAllRows();
 }
 
 //==============================================================================

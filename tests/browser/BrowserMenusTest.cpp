@@ -632,6 +632,10 @@ TEST (BrowserMenus, MenuActionsTakeTheMenusFileAfterTheListChanged)
             {
                 EXPECT_EQ (r.b->presetList.getSelectedRow (0), r.rowOf (bravo)) << "its row selected again";
             }
+            else
+            {
+                EXPECT_EQ (r.b->presetList.getNumSelectedRows(), 0) << "no other row looks chosen";
+            }
             if (id == 3)
             {
                 EXPECT_TRUE (r.b->renamePending);
@@ -766,6 +770,16 @@ TEST (BrowserMenus, RevealingHandsTheFolderOnAsOneLiteralArgument)
             EXPECT_EQ (argv[1], r.root.getFullPathName() + "/" + name) << "the exact path, never the file";
         }
     }
+    // A folder gone meanwhile is not handed on; the opener says why.
+    const auto gone = r.root.getChildFile (names[0]);
+    r.showFolder (gone);
+    r.rightClickCategory (r.b->folderIndexOf (gone) + 2);
+    ASSERT_TRUE (gone.deleteRecursively());
+    r.launches.clear();
+    r.choose (4);
+    EXPECT_TRUE (r.launches.empty());
+    EXPECT_EQ (r.b->statusText, gone.getFullPathName() + " does not exist.");
+
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
     EXPECT_FALSE (r.f.home.root.getChildFile ("pwned").exists());
 }
@@ -887,4 +901,36 @@ TEST (BrowserMenusDesktop, ARightClickAndAHoldOpenTheMenusAndTheReleaseLoadsNoth
     EXPECT_EQ (r.b->lastMenuRequest.row, -2);
     desk.release (onBar);
     EXPECT_EQ (loaded(), before);
+}
+
+TEST (BrowserMenus, IdsWithoutTheirRowDoNothing)
+{
+    MenuRig r;
+    r.preset ("Keys/Pad" + ext);
+    r.open();
+    r.showFolder (r.root.getChildFile ("Keys"));
+    r.b->presetList.deselectAllRows();
+    const auto loaded = r.f.processor->getCurrentPresetPath();
+
+    // Even if a disabled row were chosen: the row-bound ids of a menu opened without a row,
+    // and every id but the reveal in a view's folder menu.
+    for (const int id : {1, 3, 4, 7, 8})
+    {
+        SCOPED_TRACE (id);
+        r.b->handlePresetMenuResult (r.b->presetMenuTarget (-1), id);
+        EXPECT_FALSE (r.anyPanel());
+        EXPECT_FALSE (r.menu().isVisible());
+        EXPECT_TRUE (r.b->statusText.isEmpty());
+    }
+    for (const int row : {0, 1})
+        for (const int id : {1, 2, 3})
+        {
+            SCOPED_TRACE (juce::String (row) + " " + juce::String (id));
+            r.b->handleFolderMenuResult (r.b->folderMenuTarget (row), id);
+            EXPECT_FALSE (r.anyPanel());
+            EXPECT_TRUE (r.b->statusText.isEmpty());
+        }
+    EXPECT_EQ (r.f.processor->getCurrentPresetPath(), loaded);
+    EXPECT_TRUE (r.b->isVisible());
+    EXPECT_TRUE (r.launches.empty());
 }
