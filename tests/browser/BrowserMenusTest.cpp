@@ -688,7 +688,7 @@ TEST (BrowserMenus, AVanishedMenuFileGetsTheOperationsOwnLine)
 }
 
 //==============================================================================
-TEST (BrowserMenus, TheTagMenuOpensWherethePresetMenuStoodAtEveryScale)
+TEST (BrowserMenus, TheTagMenuOpensWhereThePresetMenuStoodAtEveryScale)
 {
     MenuRig r;
     const auto pad = r.preset ("Pad" + ext);
