@@ -135,7 +135,8 @@ void NVBankBrowser::onTagsClicked()
         setStatus ("Select a preset first; TAGS edits the tags of one preset.");
         return;
     }
-    // The tag menu opens through the editor's menu, which the menus connect.
+    // Below the button; without an editor to show it nothing opens.
+    showTagMenuOn (presets[row], &tagsButton, {0, tagsButton.getHeight()});
 }
 
 //==============================================================================

@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+class PluginEditor;
 class PluginProcessor;
 
 // The editor's manager of the preset bank: the two lists, the search box, the action buttons,
@@ -188,7 +189,7 @@ public:
     void showPresetMenu (int row, const juce::MouseEvent& e);
     void showFolderMenu (int row, const juce::MouseEvent& e);
     void backgroundClicked (const juce::MouseEvent& e) override;
-    /** The last menu asked for (list and row) until the menus are built; -2 when none. */
+    /** The last menu asked for (list and row), with or without an editor to show it; -2 when none. */
     struct MenuRequest
     {
         bool folderMenu = false;
@@ -289,6 +290,8 @@ public:
     /** "Favorites" in favourites mode, else "Search". */
     juce::String viewName() const;
     void onDeleteClicked();
+    /** DELETE's question for one preset file, listed or not. */
+    void askDeletePreset (const juce::File& file);
     void deletePresetToTrash (const juce::String& path);
     void confirmDeleteFolder (const juce::File& folder);
     void deleteFolderToTrash (const juce::String& path);
@@ -304,6 +307,8 @@ public:
     };
 
     void onRenameClicked();
+    /** RENAME for one preset file, listed or not. */
+    void openRenameOf (const juce::File& file);
     void renamePreset (const RenameCapture& captured);
     /** The OK of RENAME for the texts typed; false when refused (the panel stays open). */
     bool confirmRename (const RenameCapture& captured,
@@ -350,6 +355,50 @@ public:
     void handleTagMenuResult (const TagMenu& menu, int id);
     /** After the browser rewrote a file itself: the loaded preset and A/B times follow, the poll is told. */
     void followOwnRewrite (const juce::File& file, std::int64_t timeBefore);
+
+    //==============================================================================
+    // Context menus (NVBankBrowserMenus.cpp): pages shown in the editor's own menu.
+    /** What a preset menu was opened for; its actions use this, never the list's selection. */
+    struct PresetMenuTarget
+    {
+        juce::File file;   // the row's preset; empty without a row
+        juce::File folder; // the shown folder, or the bank root in the views
+        bool hasRow = false;
+    };
+
+    /** What a folder menu was opened for. */
+    struct FolderMenuTarget
+    {
+        juce::File folder; // empty for the root, the empty area and the views
+        bool isFolder = false;
+        bool isView = false;
+    };
+
+    std::vector<InlineMenu::Item> buildPresetMenuItems (int row) const;
+    std::vector<InlineMenu::Item> buildFolderMenuItems (int row) const;
+    PresetMenuTarget presetMenuTarget (int row) const;
+    FolderMenuTarget folderMenuTarget (int row) const;
+    void handlePresetMenuResult (const PresetMenuTarget& target, int id);
+    /** Selects the menu's file again when it is listed, else no row. */
+    void selectMenuFile (const juce::File& file);
+    void handleFolderMenuResult (const FolderMenuTarget& target, int id);
+    /** The delete row of a folder's menu, counted as the folder's question counts. */
+    static juce::String folderDeleteRowText (const juce::File& folder);
+
+    /** The editor holding the browser, or null. */
+    PluginEditor* findEditor() const;
+    /** False (and the callback never called) without an editor among the parents. */
+    bool showMenuForEvent (const juce::MouseEvent& e, std::vector<InlineMenu::Item> items, std::function<void (int)> onSelect);
+    bool showMenuAtPoint (juce::Point<int> positionInEditor,
+                          std::vector<InlineMenu::Item> items,
+                          std::function<void (int)> onSelect);
+    /** Where the editor's menu last opened, in editor coordinates; (0, 0) when there is none. */
+    juce::Point<int> lastMenuPosition() const;
+    void showTagMenu (const juce::File& file, juce::Point<int> positionInEditor);
+    /** The tag menu at a point of anchor (null: the editor itself). */
+    void showTagMenuOn (const juce::File& file, juce::Component* anchor, juce::Point<int> point);
+    /** Opens a folder in the file manager; a preset opens the folder that holds it. */
+    void revealInFileManager (const juce::File& target, bool isPresetFile);
 
     //==============================================================================
     std::function<void (const juce::String& name)> onPresetLoaded;

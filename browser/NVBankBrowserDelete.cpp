@@ -65,7 +65,11 @@ void NVBankBrowser::onDeleteClicked()
         return;
     }
 
-    const auto file = presets[row];
+    askDeletePreset (presets[row]);
+}
+
+void NVBankBrowser::askDeletePreset (const juce::File& file)
+{
     if (isDefaultPresetFile (file))
     {
         setStatus ("\"Default\" is the startup preset and cannot be deleted here. Save over it to change what a new instance "

@@ -56,10 +56,15 @@ void NVBankBrowser::onRenameClicked()
         return;
     }
 
+    openRenameOf (presets[row]);
+}
+
+void NVBankBrowser::openRenameOf (const juce::File& file)
+{
     resetSavePanel();
     renamePending = true;
     RenameCapture captured;
-    captured.path = presets[row];
+    captured.path = file;
 
     if (isDefaultPresetFile (captured.path))
     {

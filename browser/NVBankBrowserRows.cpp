@@ -206,15 +206,3 @@ void NVBankBrowser::backgroundClicked (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu())
         showPresetMenu (-1, e);
 }
-
-// The menus' rows and actions are built on these two entry points; until then the request is
-// only remembered.
-void NVBankBrowser::showPresetMenu (int row, const juce::MouseEvent&)
-{
-    lastMenuRequest = {false, row};
-}
-
-void NVBankBrowser::showFolderMenu (int row, const juce::MouseEvent&)
-{
-    lastMenuRequest = {true, row};
-}

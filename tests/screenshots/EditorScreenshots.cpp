@@ -1,4 +1,5 @@
 // Screenshots of the whole editor in a desktop window, one PNG per scene.
+#include "MenuScreenshots.h"
 #include "editor/PluginEditor.h"
 #include "processor/Identifiers.h"
 #include "processor/PluginProcessor.h"
@@ -125,6 +126,8 @@ int run (const juce::File& folder)
         editor.getInlineMenu().setPage (1);
         shots.take ("editor-help-menu-manuals", editor);
         editor.getInlineMenu().close();
+
+        takeMenuScreenshots (editor, [&] (const juce::String& name) { shots.take (name, editor); });
 
         for (int width : {721, 2000})
         {
