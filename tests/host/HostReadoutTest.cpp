@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -84,7 +85,7 @@ struct HostWindow
 /** Plays a steady 1 kHz sine on both channels and measures what goes in and what comes out. */
 struct SineThread
 {
-    explicit SineThread (juce::AudioPluginInstance& p) : plugin (p), output (sampleRate)
+    explicit SineThread (juce::AudioPluginInstance& p) : plugin (p), input (sampleRate), output (sampleRate)
     {
         thread = std::thread (
             [this]
@@ -104,8 +105,10 @@ struct SineThread
                         buffer.setSample (0, i, x);
                         buffer.setSample (1, i, x);
                     }
+                    input.process (buffer.getReadPointer (0), buffer.getReadPointer (1), blockSize);
                     plugin.processBlock (buffer, midi);
                     output.process (buffer.getReadPointer (0), buffer.getReadPointer (1), blockSize);
+                    inputLufs.store (input.lufs());
                     outputLufs.store (output.lufs());
                     inputPeakDb.store (20.0 * std::log10 ((double) peak));
                     samples.fetch_add (blockSize);
@@ -122,10 +125,10 @@ struct SineThread
     }
 
     juce::AudioPluginInstance& plugin;
-    readoutcheck::ShortTermLoudness output;
+    readoutcheck::ShortTermLoudness input, output;
     std::atomic<bool> stop{false};
     std::atomic<long long> samples{0};
-    std::atomic<double> outputLufs{-1000.0}, inputPeakDb{-1000.0};
+    std::atomic<double> inputLufs{-1000.0}, outputLufs{-1000.0}, inputPeakDb{-1000.0};
     std::thread thread;
 };
 
@@ -195,7 +198,7 @@ TEST (KWeightingReference, MatchesThePublishedCoefficientsAndASineOfKnownLoudnes
     EXPECT_TRUE (std::isinf (early.lufs()));
 }
 
-TEST (HostReadouts, TheShownLoudnessAndInputPeakMatchAPlainMeterOfTheSameAudio)
+TEST (HostReadouts, ShownLoudnessInputPeakAndReductionMatchAPlainMeterOfTheSameAudio)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr || ! xtestscreen::available())
         GTEST_SKIP() << "needs a display with XTest (Xvfb)";
@@ -207,6 +210,10 @@ TEST (HostReadouts, TheShownLoudnessAndInputPeakMatchAPlainMeterOfTheSameAudio)
     ASSERT_NE (plugin, nullptr) << error;
     plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+    // The first engine's output is the plug-in's output, with no level change but the stabiliser's.
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k4748_k48in_btn", 0.0));
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_gain_s", 0.0));
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_trim_s", 0.0));
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
     ASSERT_NE (editor, nullptr);
     ASSERT_EQ (editor->getWidth(), 1442);
@@ -218,8 +225,8 @@ TEST (HostReadouts, TheShownLoudnessAndInputPeakMatchAPlainMeterOfTheSameAudio)
     const auto lufsRow =
         juce::Rectangle<int> (0, juce::roundToInt (panel.rowTop (LoudnessPanel::lufsSRow)), panel.getWidth(), 22);
     const auto holdRow = juce::Rectangle<int> (0, 0, meter.getWidth(), 16); // the two hold numbers above the bars
-    const auto lufsCandidates = readoutcheck::oneDecimalCandidates (-40.0f, 3.0f);
-    const auto peakCandidates = readoutcheck::oneDecimalCandidates (-40.0f, 3.0f);
+    const auto grRow = juce::Rectangle<int> (0, juce::roundToInt (panel.rowTop (LoudnessPanel::grSlowRow)), panel.getWidth(), 22);
+    const auto candidates = readoutcheck::oneDecimalCandidates (-40.0f, 3.0f);
 
     {
         HostWindow host (*editor);
@@ -230,53 +237,60 @@ TEST (HostReadouts, TheShownLoudnessAndInputPeakMatchAPlainMeterOfTheSameAudio)
             const auto onScreen = area + widget.getPosition() + origin;
             return xtestscreen::grab (onScreen.getX(), onScreen.getY(), onScreen.getWidth(), onScreen.getHeight());
         };
+        const auto background = local.theme.backgroundColour();
+        // LUFS-S of the output, the input meter's hold, and GR SLOW, the stabiliser's steady reduction.
         const auto read = [&]
         {
-            Reading loudness, peak;
-            loudness.reference = audio.outputLufs.load();
-            peak.reference = audio.inputPeakDb.load();
-            loudness.match = readoutcheck::identify (grab (panel, lufsRow),
-                                                     panel,
-                                                     local.theme.backgroundColour(),
-                                                     lufsRow,
-                                                     lufsCandidates,
-                                                     [&panel] (float v) { panel.setLufsS (v); });
-            peak.match = readoutcheck::identify (grab (meter, holdRow),
-                                                 meter,
-                                                 local.theme.backgroundColour(),
-                                                 holdRow,
-                                                 peakCandidates,
-                                                 [&meter] (float v) { meter.setHolds (v, v); });
-            return std::make_pair (loudness, peak);
+            // Another test's window may have been mapped over ours.
+            host.window.toFront (false);
+            pump (100);
+            std::array<Reading, 3> r;
+            r[0].reference = audio.outputLufs.load();
+            r[1].reference = audio.inputPeakDb.load();
+            // Gain and trim at 0 dB and no peak near the ceiling: only the stabiliser moves the level.
+            r[2].reference = audio.outputLufs.load() - audio.inputLufs.load();
+            r[0].match = readoutcheck::identify (
+                grab (panel, lufsRow), panel, background, lufsRow, candidates, [&panel] (float v) { panel.setLufsS (v); });
+            r[1].match = readoutcheck::identify (
+                grab (meter, holdRow), meter, background, holdRow, candidates, [&meter] (float v) { meter.setHolds (v, v); });
+            r[2].match = readoutcheck::identify (
+                grab (panel, grRow), panel, background, grRow, candidates, [&panel] (float v) { panel.setGrSlow (v); });
+            return r;
         };
+        const char* names[] = {"LUFS-S", "INPUT hold", "GR SLOW"};
 
         // The chain settles on the steady sine; then two readings a moment apart must agree.
         for (int waited = 0; waited < 20000 && audio.samples.load() < (long long) (sampleRate * 6.0); waited += 50)
             pump (50);
         ASSERT_GE (audio.samples.load(), (long long) (sampleRate * 6.0)) << "the audio thread fell behind";
 
-        auto previous = read();
-        auto current = previous;
+        auto current = read();
         bool steady = false;
         for (int attempt = 0; attempt < 20 && ! steady; ++attempt)
         {
             pump (400);
-            previous = current;
+            const auto previous = current;
             current = read();
-            steady = current.first.match.best == previous.first.match.best &&
-                     current.second.match.best == previous.second.match.best &&
-                     std::abs (current.first.reference - previous.first.reference) < 0.02;
+            steady = true;
+            for (size_t i = 0; i < current.size(); ++i)
+                steady = steady && current[i].match.best == previous[i].match.best &&
+                         current[i].match.bestDistance < 0.1 * current[i].match.secondDistance &&
+                         std::abs (current[i].reference - previous[i].reference) < 0.02;
         }
-        std::cout << "LUFS-S: " << current.first << "\nINPUT hold: " << current.second << "\n";
-        ASSERT_TRUE (steady) << "the shown values never settled";
+        for (size_t i = 0; i < current.size(); ++i)
+            std::cout << names[i] << ": " << current[i] << "\n";
+        ASSERT_TRUE (steady) << "the shown values never settled or were never seen clearly";
 
-        // Both rows are identified exactly: the widget drawn here is the widget on screen.
-        EXPECT_LT (current.first.match.bestDistance, 0.1 * current.first.match.secondDistance) << current.first;
-        EXPECT_LT (current.second.match.bestDistance, 0.1 * current.second.match.secondDistance) << current.second;
-
-        EXPECT_NEAR (current.first.match.best, current.first.reference, 0.1) << current.first;
-        EXPECT_NEAR (current.second.match.best, current.second.reference, 0.1) << current.second;
-        EXPECT_NEAR (current.second.reference, 20.0 * std::log10 ((double) amplitude), 1.0e-4);
+        for (size_t i = 0; i < current.size(); ++i)
+        {
+            // Each row is identified beyond doubt: the widget drawn here is the widget on screen (only
+            // the GR bar's antialiased end may differ, as it follows the unrounded value).
+            EXPECT_LT (current[i].match.bestDistance, 0.1 * current[i].match.secondDistance) << names[i] << ": " << current[i];
+            // The shown number is the measured one within the display's rounding.
+            EXPECT_NEAR (current[i].match.best, current[i].reference, 0.1) << names[i] << ": " << current[i];
+        }
+        EXPECT_NEAR (current[1].reference, 20.0 * std::log10 ((double) amplitude), 1.0e-4);
+        EXPECT_LT (current[2].reference, -0.5) << "the stabiliser should be working on this level";
     }
     editor.reset();
     plugin->releaseResources();
