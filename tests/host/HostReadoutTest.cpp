@@ -214,6 +214,7 @@ TEST (HostReadouts, ShownLoudnessInputPeakAndReductionMatchAPlainMeterOfTheSameA
     ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k4748_k48in_btn", 0.0));
     ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_gain_s", 0.0));
     ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_trim_s", 0.0));
+    ASSERT_TRUE (hostkit::setPlainValue (*plugin, "nv_k47_energy_s", 0.0)); // no slow drift of the level
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
     ASSERT_NE (editor, nullptr);
     ASSERT_EQ (editor->getWidth(), 1442);
