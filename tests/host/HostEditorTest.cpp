@@ -1,5 +1,6 @@
 // The plug-in's editor opened by a host: JUCE's VST3 hosting embeds it in a window under Xvfb.
 #include "../support/DefaultPresetTestLock.h"
+#include "HostEditorRig.h"
 #include "HostKit.h"
 #include "XTestScreen.h"
 
@@ -8,33 +9,10 @@
 #include <atomic>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-template <typename Condition> bool pumpUntil (Condition done, int timeoutMs = 3000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        if (done())
-            return true;
-        pump (10);
-    }
-    return done();
-}
+using namespace hostrig;
 
 /** Resident memory of this process in KiB. */
 long residentKiB()
@@ -54,61 +32,6 @@ std::unique_ptr<juce::AudioPluginInstance> load()
     return plugin;
 }
 
-/** A top-level window holding the hosted editor, as a DAW's plug-in window does. */
-struct HostWindow
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        window.setBounds (40, 40, e.getWidth(), e.getHeight());
-        window.addAndMakeVisible (editor);
-        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        window.setVisible (true);
-        pumpUntil ([this] { return editor.isShowing(); });
-    }
-
-    ~HostWindow()
-    {
-        window.removeChildComponent (&editor);
-        window.removeFromDesktop();
-    }
-
-    juce::AudioProcessorEditor& editor;
-    juce::Component window;
-};
-
-/** Processes noise on a thread of its own until stopped. */
-struct AudioThread
-{
-    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p)
-    {
-        thread = std::thread (
-            [this]
-            {
-                juce::AudioBuffer<float> buffer (2, blockSize);
-                juce::MidiBuffer midi;
-                juce::Random random (7);
-                while (! stop.load())
-                {
-                    for (int ch = 0; ch < 2; ++ch)
-                        for (int i = 0; i < blockSize; ++i)
-                            buffer.setSample (ch, i, random.nextFloat() * 1.2f - 0.6f);
-                    plugin.processBlock (buffer, midi);
-                    blocks.fetch_add (1);
-                }
-            });
-    }
-
-    ~AudioThread()
-    {
-        stop.store (true);
-        thread.join();
-    }
-
-    juce::AudioPluginInstance& plugin;
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread thread;
-};
 } // namespace
 
 TEST (HostEditor, OpensAtTheDesignSizeResizesByAspectAndCloses)
@@ -198,7 +121,7 @@ double changedShare (const std::vector<std::uint32_t>& a, const std::vector<std:
     size_t changed = 0;
     for (size_t i = 0; i < a.size(); ++i)
         changed += (a[i] & 0xffffffu) != (b[i] & 0xffffffu) ? 1 : 0;
-    return (double)changed / (double)a.size();
+    return (double) changed / (double) a.size();
 }
 
 /** What a host hears of one parameter: gestures and value changes. */

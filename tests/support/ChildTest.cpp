@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -13,7 +15,9 @@ namespace testsupport
 {
 ChildOutcome runTestInChild (const std::string& gtestFilter,
                              const std::vector<std::pair<std::string, std::string>>& variables,
-                             int watchdogSeconds)
+                             int watchdogSeconds,
+                             const std::string& stdoutPath,
+                             const std::string& stderrPath)
 {
     // Everything the child needs is built before fork: after it only async-signal-safe calls.
     const std::string filterArgument = "--gtest_filter=" + gtestFilter;
@@ -22,15 +26,24 @@ ChildOutcome runTestInChild (const std::string& gtestFilter,
     for (const auto& [name, value] : variables)
         added.push_back (name + "=" + value);
 
+    // A given variable replaces an inherited one of that name: getenv takes the first it meets.
+    const auto isReplaced = [&variables] (const char* entry)
+    {
+        for (const auto& variable : variables)
+            if (std::strncmp (entry, variable.first.c_str(), variable.first.size()) == 0 && entry[variable.first.size()] == '=')
+                return true;
+        return false;
+    };
     std::vector<char*> environment;
     for (char** e = environ; *e != nullptr; ++e)
-        environment.push_back (*e);
+        if (! isReplaced (*e))
+            environment.push_back (*e);
     for (auto& variable : added)
         environment.push_back (variable.data());
     environment.push_back (nullptr);
 
     char program[] = "/proc/self/exe";
-    char* const arguments[] = { program, const_cast<char*> (filterArgument.c_str()), nullptr };
+    char* const arguments[] = {program, const_cast<char*> (filterArgument.c_str()), nullptr};
 
     ChildOutcome outcome;
     const pid_t child = fork();
@@ -39,6 +52,15 @@ ChildOutcome runTestInChild (const std::string& gtestFilter,
 
     if (child == 0)
     {
+        const auto redirect = [] (const std::string& path, int stream)
+        {
+            if (path.empty())
+                return true;
+            const int fd = open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            return fd >= 0 && dup2 (fd, stream) >= 0 && close (fd) == 0;
+        };
+        if (! redirect (stdoutPath, STDOUT_FILENO) || ! redirect (stderrPath, STDERR_FILENO))
+            _exit (126);
         execve (program, arguments, environment.data());
         _exit (127);
     }

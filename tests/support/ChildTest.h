@@ -20,9 +20,12 @@ struct ChildOutcome
 };
 
 /** The environment is this process's own plus the given variables. The
-    watchdog is generous: it only turns a hang into a failure. */
+    watchdog is generous: it only turns a hang into a failure. A non-empty
+    path receives the child's standard output or error in place of ours. */
 ChildOutcome runTestInChild (const std::string& gtestFilter,
                              const std::vector<std::pair<std::string, std::string>>& variables,
-                             int watchdogSeconds);
+                             int watchdogSeconds,
+                             const std::string& stdoutPath = {},
+                             const std::string& stderrPath = {});
 
 } // namespace testsupport
