@@ -243,14 +243,19 @@ void DriveDial::paintLevel (juce::Graphics& g)
         3,
         [lit, flat] (juce::Graphics& dg)
         {
+            // A render of a part clips to it: segments wholly outside it are not stroked.
+            const auto clip = dg.getClipBounds().toFloat();
             const auto end = 285.0f * lit - 150.0f;
             for (int i = 0; i < 40; ++i)
             {
                 const auto start = 7.125f * (float) i - 150.0f;
                 if (! (end > start))
                     break;
+                const auto segment = quorwidgets::arc (centre, 122.0f, start, juce::jmin (end, start + 7.125f));
+                if (! clip.intersects (segment.getBounds().expanded (9.0f)))
+                    continue;
                 dg.setColour (levelRampColour (((float) i + 0.5f) / 40.0f));
-                dg.strokePath (quorwidgets::arc (centre, 122.0f, start, juce::jmin (end, start + 7.125f)), flat);
+                dg.strokePath (segment, flat);
             }
         },
         changed);
