@@ -106,6 +106,21 @@ void dialPaintAfterPeakChange (benchmark::State& state)
 }
 BENCHMARK (dialPaintAfterPeakChange)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
+// A jump over most of the arc: too much changes for a part, so the glow is rendered whole.
+void dialPaintAfterPeakJump (benchmark::State& state)
+{
+    Page page;
+    const auto scale = (float)state.range (0);
+    auto image = target (page.dial, scale);
+    int i = 0;
+    for (auto _ : state)
+    {
+        page.dial.setPeakLevel ((++i & 1) ? -27.0f : -1.0f);
+        paintInto (page.dial, image, scale);
+    }
+}
+BENCHMARK (dialPaintAfterPeakJump)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
 // The dial as the editor draws it at its design width: the second engine's page is scaled by
 // 643 / 518, so every glow lands between device pixels.
 void dialPaintOnPage (benchmark::State& state)
