@@ -60,8 +60,8 @@ void paintInto (juce::Component& c, juce::Image& image, float scale, juce::Recta
 juce::Image target (juce::Component& c, float scale)
 {
     return {juce::Image::ARGB,
-            juce::roundToInt ((float)c.getWidth() * scale),
-            juce::roundToInt ((float)c.getHeight() * scale),
+            juce::roundToInt ((float) c.getWidth() * scale),
+            juce::roundToInt ((float) c.getHeight() * scale),
             true,
             juce::SoftwareImageType()};
 }
@@ -69,7 +69,7 @@ juce::Image target (juce::Component& c, float scale)
 void dialPaintCached (benchmark::State& state)
 {
     Page page;
-    const auto scale = (float)state.range (0);
+    const auto scale = (float) state.range (0);
     auto image = target (page.dial, scale);
     page.dial.setPeakLevel (-6.0f);
     paintInto (page.dial, image, scale);
@@ -82,7 +82,7 @@ BENCHMARK (dialPaintCached)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 void dialPaintSilent (benchmark::State& state)
 {
     Page page;
-    const auto scale = (float)state.range (0);
+    const auto scale = (float) state.range (0);
     auto image = target (page.dial, scale);
     page.dial.setClipDepth (0.0f);
     paintInto (page.dial, image, scale);
@@ -95,7 +95,7 @@ BENCHMARK (dialPaintSilent)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 void dialPaintAfterPeakChange (benchmark::State& state)
 {
     Page page;
-    const auto scale = (float)state.range (0);
+    const auto scale = (float) state.range (0);
     auto image = target (page.dial, scale);
     int i = 0;
     for (auto _ : state)
@@ -105,6 +105,21 @@ void dialPaintAfterPeakChange (benchmark::State& state)
     }
 }
 BENCHMARK (dialPaintAfterPeakChange)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// A jump over most of the arc: too much changes for a part, so the glow is rendered whole.
+void dialPaintAfterPeakJump (benchmark::State& state)
+{
+    Page page;
+    const auto scale = (float) state.range (0);
+    auto image = target (page.dial, scale);
+    int i = 0;
+    for (auto _ : state)
+    {
+        page.dial.setPeakLevel ((++i & 1) ? -27.0f : -1.0f);
+        paintInto (page.dial, image, scale);
+    }
+}
+BENCHMARK (dialPaintAfterPeakJump)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 // The dial as the editor draws it at its design width: the second engine's page is scaled by
 // 643 / 518, so every glow lands between device pixels.
@@ -129,7 +144,7 @@ BENCHMARK (dialPaintOnPage)->ArgName ("peakMoves")->Arg (0)->Arg (1)->Unit (benc
 void readoutPaintFull (benchmark::State& state)
 {
     Page page;
-    const auto scale = (float)state.range (0);
+    const auto scale = (float) state.range (0);
     auto image = target (page.panel, scale);
     paintInto (page.panel, image, scale);
     for (auto _ : state)
@@ -140,7 +155,7 @@ BENCHMARK (readoutPaintFull)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 void readoutPaintOneRow (benchmark::State& state)
 {
     Page page;
-    const auto scale = (float)state.range (0);
+    const auto scale = (float) state.range (0);
     auto image = target (page.panel, scale);
     const auto row = page.panel.rowRectangle (229.0f, 18.0f, true);
     paintInto (page.panel, image, scale);
@@ -191,7 +206,7 @@ void dialLevelGlowBlur (benchmark::State& state)
         g.setColour (juce::Colours::gold);
         g.strokePath (quorwidgets::arc ({83.5f, 83.5f}, 61.0f, -150.0f, 100.0f), juce::PathStrokeType (7.5f));
     }
-    const auto sigma = (float)state.range (0) / 100.0f;
+    const auto sigma = (float) state.range (0) / 100.0f;
     for (auto _ : state)
     {
         auto image = source.createCopy();

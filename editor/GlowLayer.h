@@ -18,8 +18,10 @@ public:
     GlowLayer (GlowLayer&&) noexcept = default;
     GlowLayer& operator= (GlowLayer&&) noexcept = default;
 
-    // Only while a glow is rendered; empty otherwise.
-    juce::Image wideBlurImage, narrowBlurImage;
+    // Only while a glow is rendered; empty otherwise, except in a layer drawn through
+    // drawChangingGlow, which keeps them with the element's own drawing (sourceImage, at render
+    // scale) so that a later render redoes only the part that changed.
+    juce::Image wideBlurImage, narrowBlurImage, sourceImage;
     // The cached result, ARGB, covering area (stretched onto it when renderScale is 0.5).
     juce::Image glowImage;
     float renderScale = 1.0f;
@@ -33,6 +35,8 @@ public:
     mutable juce::Image displayImage;
     mutable juce::AffineTransform displayPlacement;
     mutable bool displayValid = false;
+    // The glow image's pixels rendered again since the device copy was made.
+    mutable juce::Rectangle<int> displayDirty;
 
     JUCE_DECLARE_NON_COPYABLE (GlowLayer)
 };
@@ -57,11 +61,11 @@ public:
         return *this;
     }
     GlowKeyMix& add (float value) noexcept;
-    GlowKeyMix& add (int value) noexcept { return add ((std::uint64_t) (std::int64_t)value); }
-    GlowKeyMix& add (std::int64_t value) noexcept { return add ((std::uint64_t)value); }
-    GlowKeyMix& add (juce::Colour colour) noexcept { return add ((std::uint64_t)colour.getARGB()); }
+    GlowKeyMix& add (int value) noexcept { return add ((std::uint64_t) (std::int64_t) value); }
+    GlowKeyMix& add (std::int64_t value) noexcept { return add ((std::uint64_t) value); }
+    GlowKeyMix& add (juce::Colour colour) noexcept { return add ((std::uint64_t) colour.getARGB()); }
 
-    std::int64_t value() const noexcept { return (std::int64_t)hash; }
+    std::int64_t value() const noexcept { return (std::int64_t) hash; }
 
 private:
     std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -79,12 +83,36 @@ void drawGlow (juce::Graphics& g,
                int strength,
                const std::function<void (juce::Graphics&)>& draw);
 
-/** Renders a new glow of draw over area into layer's glow image and sets its render scale. */
+/** As drawGlow, for an element that changed only inside changed (in g's coordinates) since the
+    layer's last render: a new key then renders the glow again only around that part, when the area
+    stays. An empty changed renders it whole. Returns whether the glow was rendered. */
+bool drawChangingGlow (juce::Graphics& g,
+                       GlowLayer& layer,
+                       std::int64_t key,
+                       juce::Rectangle<float> bounds,
+                       int strength,
+                       const std::function<void (juce::Graphics&)>& draw,
+                       juce::Rectangle<float> changed);
+
+/** Renders a new glow of draw over area into layer's glow image and sets its render scale; with
+    keepSources the layer keeps what a later updateGlowLayer needs, reusing its images. */
 void renderGlowLayer (GlowLayer& layer,
                       juce::Rectangle<int> area,
                       float wideRadius,
                       float narrowRadius,
+                      const std::function<void (juce::Graphics&)>& draw,
+                      bool keepSources = false);
+
+/** Renders layer's glow again only where changed (in the area's coordinates, as draw paints) can
+    reach, from the sources a keepSources render left; false, changing nothing, when it has none. */
+bool updateGlowLayer (GlowLayer& layer,
+                      juce::Rectangle<float> changed,
+                      float wideRadius,
+                      float narrowRadius,
                       const std::function<void (juce::Graphics&)>& draw);
+
+/** Draws layer's blurs into a clear image whose top left is origin in the glow image. */
+void compositeGlow (const GlowLayer& layer, juce::Image& into, juce::Point<int> origin);
 
 /** The three box widths whose successive box blurs approximate a Gaussian of sigma. */
 std::array<int, 3> glowBoxWidths (float sigma) noexcept;
@@ -96,8 +124,12 @@ void boxBlurGlow (juce::Image& image, float sigma);
 void drawGlowImage (juce::Graphics& g, const GlowLayer& layer, juce::Rectangle<int> area);
 
 /** Fills target with source drawn through transform (a scale and a translation), as JUCE's software
-    renderer draws it with bilinear filtering into a cleared image. Both images ARGB. */
-void resampleGlowImage (const juce::Image& source, juce::Image& target, juce::AffineTransform transform);
+    renderer draws it with bilinear filtering into a cleared image. Both images ARGB. A non-empty
+    region writes only the target pixels inside it. */
+void resampleGlowImage (const juce::Image& source,
+                        juce::Image& target,
+                        juce::AffineTransform transform,
+                        juce::Rectangle<int> region = {});
 
 /** Text with letter spacing on a baseline, with a normal glow, in g's current font. flags: 4 centres on x, 2 ends at x. */
 void drawGlowText (juce::Graphics& g,
@@ -109,7 +141,8 @@ void drawGlowText (juce::Graphics& g,
                    juce::Colour colour,
                    int justificationFlags);
 
-/** The glow of one line of spaced text, width wide, placed at x by flags and cached under its place and layoutTag; draw paints it. */
+/** The glow of one line of spaced text, width wide, placed at x by flags and cached under its place and layoutTag; draw paints
+ * it. */
 void drawGlowSpacedLine (juce::Graphics& g,
                          GlowLayer& layer,
                          const juce::String& text,

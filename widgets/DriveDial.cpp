@@ -10,6 +10,32 @@ namespace
 {
 const juce::Point<float> centre (DriveDial::centreX, DriveDial::centreY);
 
+// Where the lit level arc differs between two lit fractions: from the start of the segment that
+// holds the lower end (earlier segments are whole in both) to the higher end, the stroke's width
+// included, a pixel more for the antialiased edges.
+juce::Rectangle<float> levelArcChange (float from, float to)
+{
+    const auto low = 285.0f * juce::jmin (from, to), high = 285.0f * juce::jmax (from, to) - 150.0f;
+    const auto first = juce::jmax (-150.0f, 7.125f * std::floor (low / 7.125f) - 150.5f);
+    auto left = centre.x, right = centre.x, top = centre.y, bottom = centre.y;
+    auto any = false;
+    for (auto angle = first;; angle = juce::jmin (high, angle + 1.0f))
+    {
+        for (const auto radius : {114.5f, 129.5f})
+        {
+            const auto p = quorwidgets::pointAt (centre, angle, radius);
+            left = any ? juce::jmin (left, p.x) : p.x;
+            right = any ? juce::jmax (right, p.x) : p.x;
+            top = any ? juce::jmin (top, p.y) : p.y;
+            bottom = any ? juce::jmax (bottom, p.y) : p.y;
+            any = true;
+        }
+        if (angle >= high)
+            break;
+    }
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (1.0f);
+}
+
 bool changedBy (float stored, float incoming, float threshold) noexcept
 {
     // A NaN on either side counts as a change.
@@ -107,7 +133,7 @@ void DriveDial::mouseDrag (const juce::MouseEvent& e)
 
     const auto fine = (e.mods.isCtrlDown() || e.mods.isRightButtonDown()) ? 0.1f : 1.0f;
     const auto start = std::isnan (dragStartNormalised) ? parameter.getDefaultValue() : dragStartNormalised;
-    const auto n = juce::jlimit (0.0f, 1.0f, (float)(dragStartY - e.getPosition().y) * 0.005f * fine + start);
+    const auto n = juce::jlimit (0.0f, 1.0f, (float) (dragStartY - e.getPosition().y) * 0.005f * fine + start);
     attachment->setValueAsPartOfGesture (snapped (n));
 
     if (linked)
@@ -207,23 +233,34 @@ void DriveDial::paintLevel (juce::Graphics& g)
     if (lit <= 0.001f)
         return;
 
-    drawGlow (g,
-              levelGlow,
-              std::lround (lit * 1000.0f),
-              {99.0f, 113.0f, 274.0f, 274.0f},
-              3,
-              [lit, flat] (juce::Graphics& dg)
-              {
-                  const auto end = 285.0f * lit - 150.0f;
-                  for (int i = 0; i < 40; ++i)
-                  {
-                      const auto start = 7.125f * (float)i - 150.0f;
-                      if (! (end > start))
-                          break;
-                      dg.setColour (levelRampColour (((float)i + 0.5f) / 40.0f));
-                      dg.strokePath (quorwidgets::arc (centre, 122.0f, start, juce::jmin (end, start + 7.125f)), flat);
-                  }
-              });
+    // Only the part of the arc between the rendered and the new end is rendered again.
+    const auto changed = levelGlowLit > 0.0f ? levelArcChange (levelGlowLit, lit) : juce::Rectangle<float>();
+    const auto rendered = drawChangingGlow (
+        g,
+        levelGlow,
+        std::lround (lit * 1000.0f),
+        {99.0f, 113.0f, 274.0f, 274.0f},
+        3,
+        [lit, flat] (juce::Graphics& dg)
+        {
+            // A render of a part clips to it: segments wholly outside it are not stroked.
+            const auto clip = dg.getClipBounds().toFloat();
+            const auto end = 285.0f * lit - 150.0f;
+            for (int i = 0; i < 40; ++i)
+            {
+                const auto start = 7.125f * (float) i - 150.0f;
+                if (! (end > start))
+                    break;
+                const auto segment = quorwidgets::arc (centre, 122.0f, start, juce::jmin (end, start + 7.125f));
+                if (! clip.intersects (segment.getBounds().expanded (9.0f)))
+                    continue;
+                dg.setColour (levelRampColour (((float) i + 0.5f) / 40.0f));
+                dg.strokePath (segment, flat);
+            }
+        },
+        changed);
+    if (rendered)
+        levelGlowLit = lit;
 }
 
 void DriveDial::paintScale (juce::Graphics& g)
@@ -266,7 +303,7 @@ void DriveDial::paintCentre (juce::Graphics& g)
     g.fillEllipse (166.0f, 180.0f, 140.0f, 140.0f);
     g.setColour (theme.colour (0.3f));
     g.drawEllipse (166.0f, 180.0f, 140.0f, 140.0f, 1.2f);
-    g.setColour (theme.colour (0.55f).withAlpha ((juce::uint8)0x4C));
+    g.setColour (theme.colour (0.55f).withAlpha ((juce::uint8) 0x4C));
     g.drawEllipse (166.0f, 180.0f, 140.0f, 140.0f, 0.5f);
     g.setColour (theme.colour (0.18f));
     g.drawEllipse (178.0f, 192.0f, 116.0f, 116.0f, 0.5f);

@@ -85,6 +85,7 @@ private:
     std::unique_ptr<juce::ParameterAttachment> attachment;
     float peakLevel = -140.0f;
     float clipDepth = 0.0f;
+    float levelGlowLit = -1.0f; // the lit fraction the level glow was last rendered for
     float dragStartNormalised = 0.0f, dragStartDb = 0.0f;
     int dragStartY = 0;
     bool linked = false, dragging = false;

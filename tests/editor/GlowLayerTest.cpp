@@ -52,9 +52,9 @@ double alphaCentroidX (const juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
         {
-            const auto a = (double)image.getPixelAt (x, y).getAlpha();
+            const auto a = (double) image.getPixelAt (x, y).getAlpha();
             sum += a;
-            weighted += a * ((double)x + 0.5);
+            weighted += a * ((double) x + 0.5);
         }
     return weighted / sum;
 }
@@ -62,28 +62,28 @@ double alphaCentroidX (const juce::Image& image)
 // The plain form of one pass: each output is the zero-padded window sum over 2r + 1 inputs.
 void referenceBoxPass (std::vector<int>& v, int count, int stride, int offset, int radius)
 {
-    std::vector<int> in ((size_t)count);
+    std::vector<int> in ((size_t) count);
     for (int i = 0; i < count; ++i)
-        in[(size_t)i] = v[(size_t)(offset + i * stride)];
+        in[(size_t) i] = v[(size_t) (offset + i * stride)];
     for (int i = 0; i < count; ++i)
     {
         int sum = 0;
         for (int k = i - radius; k <= i + radius; ++k)
             if (k >= 0 && k < count)
-                sum += in[(size_t)k];
-        v[(size_t)(offset + i * stride)] = sum / (2 * radius + 1);
+                sum += in[(size_t) k];
+        v[(size_t) (offset + i * stride)] = sum / (2 * radius + 1);
     }
 }
 
 std::vector<int> referenceBlur (const juce::Image& image, std::array<int, 3> widths)
 {
     const int w = image.getWidth(), h = image.getHeight();
-    std::vector<int> v ((size_t)(w * h * 4));
+    std::vector<int> v ((size_t) (w * h * 4));
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c)
-                v[(size_t)((y * w + x) * 4 + c)] = data.getPixelPointer (x, y)[c];
+                v[(size_t) ((y * w + x) * 4 + c)] = data.getPixelPointer (x, y)[c];
 
     for (const auto width : widths)
     {
@@ -206,7 +206,7 @@ TEST (GlowLayer, LargeAreasRenderAtHalfScaleAndAreStretchedBack)
         juce::Graphics g (context);
         GlowLayer layer;
         // Bounds 24 smaller on each axis, so the area is exactly width x height.
-        drawGlow (g, layer, 1, {50.0f, 60.0f, (float)c.width - 24.0f, (float)c.height - 24.0f}, 1, [] (juce::Graphics&) {});
+        drawGlow (g, layer, 1, {50.0f, 60.0f, (float) c.width - 24.0f, (float) c.height - 24.0f}, 1, [] (juce::Graphics&) {});
 
         ASSERT_EQ (layer.area.getWidth(), c.width);
         EXPECT_EQ (layer.renderScale, c.scale);
@@ -215,10 +215,10 @@ TEST (GlowLayer, LargeAreasRenderAtHalfScaleAndAreStretchedBack)
 
         // The whole image is mapped onto the area.
         ASSERT_EQ (context.images.size(), 1u);
-        auto corner = juce::Point<float> ((float)c.imageWidth, (float)c.imageHeight);
+        auto corner = juce::Point<float> ((float) c.imageWidth, (float) c.imageHeight);
         context.images[0].transform.transformPoint (corner.x, corner.y);
-        EXPECT_FLOAT_EQ (corner.x, (float)layer.area.getRight());
-        EXPECT_FLOAT_EQ (corner.y, (float)layer.area.getBottom());
+        EXPECT_FLOAT_EQ (corner.x, (float) layer.area.getRight());
+        EXPECT_FLOAT_EQ (corner.y, (float) layer.area.getBottom());
         EXPECT_EQ (context.images[0].opacity, 1.0f);
     }
 }
@@ -264,8 +264,8 @@ struct Difference
 
     std::string describe() const
     {
-        return "largest " + std::to_string (largest) + " over " + std::to_string (count) + " values, first at "
-               + first.toString().toStdString();
+        return "largest " + std::to_string (largest) + " over " + std::to_string (count) + " values, first at " +
+               first.toString().toStdString();
     }
 };
 
@@ -276,7 +276,7 @@ Difference differenceOf (const juce::Image& a, const juce::Image& b, juce::Recta
     for (int y = within.getY(); y < within.getBottom(); ++y)
         for (int x = within.getX(); x < within.getRight(); ++x)
             for (int c = 0; c < 4; ++c)
-                if (const auto delta = std::abs ((int)da.getPixelPointer (x, y)[c] - (int)db.getPixelPointer (x, y)[c]);
+                if (const auto delta = std::abs ((int) da.getPixelPointer (x, y)[c] - (int) db.getPixelPointer (x, y)[c]);
                     delta > 0)
                 {
                     if (d.count++ == 0)
@@ -322,10 +322,10 @@ juce::Image stretchedReference (const GlowLayer& layer, juce::AffineTransform de
     auto image = blankImage (w, h);
     juce::Graphics g (image);
     g.addTransform (device);
-    const auto sx = (float)layer.area.getWidth() / (float)layer.glowImage.getWidth();
-    const auto sy = (float)layer.area.getHeight() / (float)layer.glowImage.getHeight();
+    const auto sx = (float) layer.area.getWidth() / (float) layer.glowImage.getWidth();
+    const auto sy = (float) layer.area.getHeight() / (float) layer.glowImage.getHeight();
     g.drawImageTransformed (
-        layer.glowImage, juce::AffineTransform::scale (sx, sy).translated ((float)layer.area.getX(), (float)layer.area.getY()));
+        layer.glowImage, juce::AffineTransform::scale (sx, sy).translated ((float) layer.area.getX(), (float) layer.area.getY()));
     return image;
 }
 
@@ -360,7 +360,7 @@ TEST (GlowLayer, ResamplingMatchesTheRenderersBilinearDraw)
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " by " + juce::String (c.sx) + ", " + juce::String (c.sy));
         const auto source = randomPremultiplied (c.w, c.h, random);
         const auto transform = juce::AffineTransform::scale (c.sx, c.sy);
-        const auto tw = juce::roundToInt ((float)c.w * c.sx), th = juce::roundToInt ((float)c.h * c.sy);
+        const auto tw = juce::roundToInt ((float) c.w * c.sx), th = juce::roundToInt ((float) c.h * c.sy);
 
         auto expected = blankImage (tw, th);
         {
@@ -454,7 +454,7 @@ TEST (GlowLayer, DisplayCopyDrawsWhatTheStretchedGlowDrawsAndFollowsEachRender)
         EXPECT_LE (d.largest, device.getTranslationX() == 0.0f ? 0 : 2) << d.describe();
         // Whole pixels of the area's corner are cut off; the offset's fraction stays.
         EXPECT_FLOAT_EQ (layer.displayPlacement.getTranslationX(), device.getTranslationX());
-        EXPECT_FLOAT_EQ (layer.displayPlacement.mat00, 2.0f * (float)layer.area.getWidth() / (float)layer.glowImage.getWidth());
+        EXPECT_FLOAT_EQ (layer.displayPlacement.mat00, 2.0f * (float) layer.area.getWidth() / (float) layer.glowImage.getWidth());
     }
 }
 
@@ -499,10 +499,10 @@ TEST (GlowLayer, ARenderAndItsPaintAllocateNoMoreThanRenderingAndStretchingDid)
         {
             testsupport::ScopedAllocationCounter counter;
             renderGlowLayer (stretched, area, radii.wideRadius, radii.narrowRadius, fill);
-            const auto sx = (float)area.getWidth() / (float)stretched.glowImage.getWidth();
-            const auto sy = (float)area.getHeight() / (float)stretched.glowImage.getHeight();
+            const auto sx = (float) area.getWidth() / (float) stretched.glowImage.getWidth();
+            const auto sy = (float) area.getHeight() / (float) stretched.glowImage.getHeight();
             g.drawImageTransformed (stretched.glowImage,
-                                    juce::AffineTransform::scale (sx, sy).translated ((float)area.getX(), (float)area.getY()));
+                                    juce::AffineTransform::scale (sx, sy).translated ((float) area.getX(), (float) area.getY()));
             before = counter.count();
         }
         EXPECT_LE (now, before);
@@ -599,14 +599,14 @@ TEST (GlowLayer, BoxBlurSpreadsLikeAGaussianOfSigma)
         double sum = 0.0, first = 0.0, second = 0.0;
         for (int x = 0; x < 161; ++x)
         {
-            const auto a = (double)image.getPixelAt (x, 100).getAlpha();
+            const auto a = (double) image.getPixelAt (x, 100).getAlpha();
             sum += a;
             first += a * x;
             second += a * x * x;
         }
         const auto mean = first / sum;
         EXPECT_NEAR (mean, 80.0, 0.01);
-        EXPECT_NEAR (second / sum - mean * mean - 10.0, (double)sigma * sigma, 0.15 * sigma * sigma);
+        EXPECT_NEAR (second / sum - mean * mean - 10.0, (double) sigma * sigma, 0.15 * sigma * sigma);
     }
 }
 
@@ -653,7 +653,7 @@ TEST (GlowLayer, SpacedTextLooksLikeEachCharacterDrawnAsALine)
     PhosphorTheme theme;
     for (const auto type : {PhosphorThemeType::amber, PhosphorThemeType::green})
     {
-        SCOPED_TRACE ((int)type);
+        SCOPED_TRACE ((int) type);
         theme.setType (type);
         const auto font = theme.font (13.0f);
         const juce::String text ("K47 -0.5 dB ");
@@ -855,10 +855,127 @@ TEST (GlowLayer, CacheHitsAllocateNothing)
         plain = counter.count();
     }
     {
-        const auto transform = juce::AffineTransform::translation ((float)imageLayer.area.getX(), (float)imageLayer.area.getY());
+        const auto transform =
+            juce::AffineTransform::translation ((float) imageLayer.area.getX(), (float) imageLayer.area.getY());
         testsupport::ScopedAllocationCounter counter;
         ig.drawImageTransformed (imageLayer.glowImage, transform);
         blit = counter.count();
     }
     EXPECT_EQ (glowing, plain + blit);
+}
+
+namespace
+{
+juce::Image widgetlessRender (int width, int height, float scale, const std::function<void (juce::Graphics&)>& paint)
+{
+    auto image = blankImage (juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale));
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paint (g);
+    return image;
+}
+} // namespace
+
+TEST (GlowLayer, ResamplingARegionWritesItAsTheWholePassDoesAndNothingElse)
+{
+    std::mt19937 random (5108);
+    const auto source = randomPremultiplied (61, 47, random);
+    struct Case
+    {
+        juce::AffineTransform transform;
+        juce::Rectangle<int> region;
+    };
+    const auto page = juce::AffineTransform::scale (2.0f * 1.2413127f).translated (0.37f, 0.81f);
+    // Inside, along each edge (where the outline's coverage fades), a corner and past the target.
+    for (const auto c : {Case{juce::AffineTransform::scale (2.0f), {30, 20, 17, 9}},
+                         Case{juce::AffineTransform::scale (2.0f), {0, 0, 122, 5}},
+                         Case{juce::AffineTransform::scale (2.0f), {110, 40, 40, 60}},
+                         Case{page, {0, 80, 9, 200}},
+                         Case{page, {140, 100, 20, 17}},
+                         Case{juce::AffineTransform::scale (1.25f), {3, 50, 70, 30}}})
+    {
+        SCOPED_TRACE (c.region.toString());
+        const auto tw = (int) std::ceil (c.transform.getTranslationX() + c.transform.mat00 * 61.0f);
+        const auto th = (int) std::ceil (c.transform.getTranslationY() + c.transform.mat11 * 47.0f);
+        juce::Image whole (juce::Image::ARGB, tw, th, false, juce::SoftwareImageType());
+        resampleGlowImage (source, whole, c.transform);
+
+        juce::Image part (juce::Image::ARGB, tw, th, false, juce::SoftwareImageType());
+        const auto sentinel = juce::Colour (0xFF102030u);
+        part.clear (part.getBounds(), sentinel);
+        resampleGlowImage (source, part, c.transform, c.region);
+
+        int wrong = 0;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+            {
+                const auto expected = c.region.contains (x, y) ? whole.getPixelAt (x, y) : sentinel;
+                wrong += part.getPixelAt (x, y).getARGB() != expected.getARGB() ? 1 : 0;
+            }
+        EXPECT_EQ (wrong, 0);
+    }
+}
+
+TEST (GlowLayer, AChangingGlowRenderedAgainInPartsEqualsAWholeRender)
+{
+    // A long fixed bar and a short one whose right end moves; the glow is first rendered for one
+    // length, then for the other with the moved stretch named as the change. A layer rendered
+    // once for the second length (and one drawn the plain way) is the reference: glow image and
+    // painted pixels must be identical, at the device scales a window uses.
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<float> fixed;
+        float x, y, from, to;
+        int strength;
+    };
+    for (const auto c : {Case{"scale-1 glow, growing", {40.3f, 30.2f, 160.0f, 6.5f}, 40.3f, 44.6f, 20.0f, 23.7f, 1},
+                         Case{"scale-1 glow, shrinking", {40.3f, 30.2f, 160.0f, 6.5f}, 40.3f, 44.6f, 23.7f, 20.0f, 1},
+                         Case{"half-scale glow, inside", {60.25f, 50.5f, 250.0f, 20.0f}, 60.25f, 150.5f, 40.0f, 43.5f, 3},
+                         Case{"half-scale glow, shrinking", {60.25f, 50.5f, 250.0f, 20.0f}, 60.25f, 150.5f, 43.5f, 41.2f, 3},
+                         Case{"half-scale glow, at its edge", {60.25f, 50.5f, 250.0f, 20.0f}, 60.25f, 150.5f, 245.0f, 249.5f, 3},
+                         Case{"a change too large for a part", {60.25f, 50.5f, 250.0f, 20.0f}, 60.25f, 150.5f, 40.0f, 200.0f, 3}})
+    {
+        const auto bounds = c.fixed.getUnion ({c.x, c.y, juce::jmax (c.from, c.to), 8.0f});
+        const auto element = [&c] (float length)
+        {
+            return [&c, length] (juce::Graphics& g)
+            {
+                g.setColour (juce::Colour (0xFFFFD700u));
+                g.fillRect (c.fixed);
+                g.setColour (juce::Colour (0xFF806600u));
+                g.fillRect (juce::Rectangle<float> (c.x, c.y, length, 8.0f));
+            };
+        };
+        const juce::Rectangle<float> changed (c.x + juce::jmin (c.from, c.to), c.y, std::abs (c.to - c.from), 8.0f);
+
+        for (const auto scale : {1.0f, 1.2413127f, 2.0f})
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (scale));
+            const auto paint = [scale] (const std::function<void (juce::Graphics&)>& draw)
+            { return widgetlessRender (400, 260, scale, draw); };
+
+            GlowLayer layer;
+            paint ([&] (juce::Graphics& g) { drawChangingGlow (g, layer, 1, bounds, c.strength, element (c.from), {}); });
+            const auto moved =
+                paint ([&] (juce::Graphics& g)
+                       { EXPECT_TRUE (drawChangingGlow (g, layer, 2, bounds, c.strength, element (c.to), changed)); });
+
+            GlowLayer once, plain;
+            const auto expected =
+                paint ([&] (juce::Graphics& g) { drawChangingGlow (g, once, 2, bounds, c.strength, element (c.to), {}); });
+            const auto plainPaint =
+                paint ([&] (juce::Graphics& g) { drawGlow (g, plain, 2, bounds, c.strength, element (c.to)); });
+
+            EXPECT_EQ (differenceOf (layer.glowImage, once.glowImage, once.glowImage.getBounds()).count, 0);
+            EXPECT_EQ (differenceOf (once.glowImage, plain.glowImage, once.glowImage.getBounds()).count, 0);
+            const auto d = differenceOf (moved, expected, expected.getBounds());
+            EXPECT_EQ (d.count, 0) << d.describe();
+            EXPECT_EQ (differenceOf (plainPaint, expected, expected.getBounds()).count, 0);
+
+            // The same key again draws the held glow without rendering.
+            paint ([&] (juce::Graphics& g)
+                   { EXPECT_FALSE (drawChangingGlow (g, layer, 2, bounds, c.strength, element (c.to), changed)); });
+        }
+    }
 }

@@ -57,7 +57,7 @@ struct QuorDial : quortest::ProcessorRig, ::testing::Test
     static float expectedDrive (double normalised)
     {
         normalised = juce::jlimit (0.0, 1.0, normalised);
-        return (float)(std::round (18.0 * std::pow (normalised, 1.0 / 0.465) * 10.0) / 10.0);
+        return (float) (std::round (18.0 * std::pow (normalised, 1.0 / 0.465) * 10.0) / 10.0);
     }
 
     widgettest::ThemedParent host;
@@ -407,11 +407,37 @@ TEST_F (QuorDial, ValueTextAndCachedGlows)
     widgettest::render (dial);
     EXPECT_EQ (images(), first);
 
-    // A peak change renders the level arc's glow again and nothing else.
+    // A peak change renders the level arc's glow again (in place) and nothing else.
+    const auto levelBefore = dial.glowLayers()[0]->glowImage.createCopy();
     dial.setPeakLevel (-5.0f);
     widgettest::render (dial);
     const auto after = images();
-    EXPECT_NE (after[0], first[0]);
+    EXPECT_FALSE (widgettest::sameImage (dial.glowLayers()[0]->glowImage, levelBefore));
     for (size_t i = 1; i < after.size(); ++i)
         EXPECT_EQ (after[i], first[i]) << i;
+}
+
+TEST_F (QuorDial, LevelGlowFollowingThePeakDrawsWhatAFreshDialDraws)
+{
+    // Each move renders only the stretch of arc between the old and the new end again; the
+    // paint must be the one a dial drawing that level for the first time makes, at each scale.
+    // Small moves either way, a move within one segment, jumps, the ends and silence between.
+    dial.setClipDepth (2.5f);
+    for (const auto scale : {1.0f, 1.2413127f, 2.0f})
+    {
+        for (const auto peak : {-6.0f, -5.5f, -5.96f, -6.4f, -20.0f, -19.3f, 0.0f, 3.0f, -29.9f, -40.0f, -10.0f, -2.2f})
+        {
+            dial.setPeakLevel (peak);
+            const auto moved = widgettest::render (dial, scale);
+
+            DriveDial fresh (host.theme, drive());
+            fresh.xOffset = 72.0f;
+            host.hold (fresh, {16, 80, 300, 300});
+            fresh.setClipDepth (2.5f);
+            fresh.setPeakLevel (peak);
+            const auto ref = widgettest::render (fresh, scale);
+            EXPECT_TRUE (widgettest::sameImage (moved, ref)) << scale << " at " << peak;
+        }
+        dial.setPeakLevel (-140.0f);
+    }
 }
