@@ -66,8 +66,9 @@ struct ChildHome
                 {"XDG_DOCUMENTS_DIR", path ("Documents")}};
     }
 
-    juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tidewell-leak-home", "");
+    // A unique name: the two checks run side by side and a "free" name could be picked by both.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("tidewell-leak-home-" + juce::Uuid().toString());
 };
 
 struct ChildRun

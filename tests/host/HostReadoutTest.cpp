@@ -32,8 +32,8 @@ class ScopedHome
 {
 public:
     ScopedHome()
-        : folder (
-              juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tidewell-readout-home", ""))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("tidewell-readout-home-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
