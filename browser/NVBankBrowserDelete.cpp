@@ -97,7 +97,7 @@ void NVBankBrowser::deletePresetToTrash (const juce::String& path)
         return;
     }
 
-    const auto trashed = platform::moveToTrash (file);
+    const auto trashed = platform::trashItem (file);
     if (trashed.outcome == platform::TrashOutcome::gone)
     {
         setStatus (goneLine);
@@ -172,7 +172,7 @@ void NVBankBrowser::deleteFolderToTrash (const juce::String& path)
         return;
     }
 
-    const auto trashed = platform::moveToTrash (folder);
+    const auto trashed = platform::trashItem (folder);
     if (trashed.outcome == platform::TrashOutcome::gone)
     {
         setStatus (goneLine);

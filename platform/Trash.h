@@ -29,7 +29,7 @@ struct TrashResult
 
 /** Moves a file, folder or link (never a link's target) into the trash. A
     refused or failed move leaves the item where it was and no info record. */
-TrashResult moveToTrash (const juce::File& item);
+TrashResult trashItem (const juce::File& item);
 
 /** $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when that is unset or not
     absolute; empty when no home folder is known. Nothing is created. */

@@ -303,7 +303,7 @@ juce::File volumeTrashFolder (const juce::File& topFolder, juce::String& reason)
     return {};
 }
 
-TrashResult moveToTrash (const juce::File& item)
+TrashResult trashItem (const juce::File& item)
 {
     const auto path = item.getFullPathName();
     struct stat st

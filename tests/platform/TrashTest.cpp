@@ -129,7 +129,7 @@ TEST (Trash, ItemsGoToFilesWithARecordThatDecodesToTheOriginalPath)
         const auto name = juce::String::fromUTF8 (raw);
         const auto item = home.place ("Folder/" + name, "contents of " + name);
 
-        const auto r = platform::moveToTrash (item);
+        const auto r = platform::trashItem (item);
         SCOPED_TRACE (name);
         expectRecordFor (r, item);
         EXPECT_FALSE (existsAsEntry (item));
@@ -148,7 +148,7 @@ TEST (Trash, AFolderGoesWholeAndALinkGoesWithoutItsTarget)
     home.place ("Keep/.hidden", "h");
     const auto folder = inner.getParentDirectory().getParentDirectory();
 
-    const auto r = platform::moveToTrash (folder);
+    const auto r = platform::trashItem (folder);
     expectRecordFor (r, folder);
     EXPECT_FALSE (folder.exists());
     EXPECT_EQ (r.trashedItem.getChildFile ("Sub/Deep.K4748Preset").loadFileAsString(), "deep");
@@ -157,7 +157,7 @@ TEST (Trash, AFolderGoesWholeAndALinkGoesWithoutItsTarget)
     const auto target = home.place ("Target.K4748Preset", "target");
     const auto link = home.root.getChildFile ("bank/Link.K4748Preset");
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
-    const auto l = platform::moveToTrash (link);
+    const auto l = platform::trashItem (link);
     expectRecordFor (l, link);
     EXPECT_FALSE (existsAsEntry (link));
     EXPECT_EQ (target.loadFileAsString(), "target");
@@ -166,7 +166,7 @@ TEST (Trash, AFolderGoesWholeAndALinkGoesWithoutItsTarget)
     // A dangling link is still an item to trash, not a vanished one.
     const auto dangling = home.root.getChildFile ("bank/Dangling");
     ASSERT_EQ (::symlink ("/nonexistent/nowhere", dangling.getFullPathName().toRawUTF8()), 0);
-    expectRecordFor (platform::moveToTrash (dangling), dangling);
+    expectRecordFor (platform::trashItem (dangling), dangling);
 }
 
 TEST (Trash, SameNamedItemsGetDistinctNamesAndNothingInTheTrashIsReplaced)
@@ -182,9 +182,9 @@ TEST (Trash, SameNamedItemsGetDistinctNamesAndNothingInTheTrashIsReplaced)
     home.files().getChildFile ("Pad.2.K4748Preset").replaceWithText ("stray");
     home.info().getChildFile ("Pad.3.K4748Preset.trashinfo").replaceWithText ("foreign");
 
-    const auto ra = platform::moveToTrash (a);
-    const auto rb = platform::moveToTrash (b);
-    const auto rc = platform::moveToTrash (c);
+    const auto ra = platform::trashItem (a);
+    const auto rb = platform::trashItem (b);
+    const auto rc = platform::trashItem (c);
     expectRecordFor (ra, a);
     expectRecordFor (rb, b);
     expectRecordFor (rc, c);
@@ -216,7 +216,7 @@ TEST (Trash, ALongNameStillGetsALegalRecordName)
     }
     ASSERT_TRUE (item.existsAsFile());
 
-    const auto r = platform::moveToTrash (item);
+    const auto r = platform::trashItem (item);
     expectRecordFor (r, item);
     EXPECT_LE ((int) r.infoFile.getFileName().getNumBytesAsUTF8(), 255);
     EXPECT_TRUE (r.trashedItem.getFileName().endsWith (".K4748Preset"));
@@ -234,7 +234,7 @@ TEST (Trash, TheHomeTrashFollowsXdgDataHomeElseHome)
     EXPECT_EQ (platform::homeTrashFolder(), home.root.getChildFile (".local/share/Trash"));
 
     const auto item = home.place ("X.K4748Preset");
-    const auto r = platform::moveToTrash (item);
+    const auto r = platform::trashItem (item);
     expectRecordFor (r, item);
     EXPECT_EQ (r.trashedItem.getParentDirectory(), home.root.getChildFile (".local/share/Trash/files"));
     EXPECT_EQ (permissionBits (home.root.getChildFile (".local/share/Trash")), 0700);
@@ -244,7 +244,7 @@ TEST (Trash, AVanishedItemIsGoneNotMoved)
 {
     TrashHome home;
     const auto item = home.root.getChildFile ("bank/Never.K4748Preset");
-    const auto r = platform::moveToTrash (item);
+    const auto r = platform::trashItem (item);
     EXPECT_EQ (r.outcome, platform::TrashOutcome::gone);
     EXPECT_EQ (home.infoCount(), 0);
 
@@ -266,7 +266,7 @@ TEST (Trash, AVanishedItemIsGoneNotMoved)
     };
     Remover::victim() = soon.getFullPathName();
     platform::setFileFaultInjector (&Remover::remove);
-    const auto late = platform::moveToTrash (soon);
+    const auto late = platform::trashItem (soon);
     platform::setFileFaultInjector (nullptr);
     EXPECT_EQ (late.outcome, platform::TrashOutcome::gone);
     EXPECT_EQ (home.infoCount(), 0);
@@ -296,7 +296,7 @@ TEST (Trash, AFailedStepLeavesTheItemAndNoRecord)
         platform::TrashResult r;
         {
             Fault fault (c.op, c.error);
-            r = platform::moveToTrash (item);
+            r = platform::trashItem (item);
         }
         SCOPED_TRACE ((int) c.op);
         EXPECT_EQ (r.outcome, c.expected);
@@ -321,7 +321,7 @@ TEST (Trash, AnotherFileSystemWithNoUsableTrashIsRefusedAndNothingIsCopied)
         }
     };
     platform::setFileFaultInjector (&Both::fail);
-    const auto r = platform::moveToTrash (item);
+    const auto r = platform::trashItem (item);
     platform::setFileFaultInjector (nullptr);
 
     EXPECT_EQ (r.outcome, platform::TrashOutcome::refused);
