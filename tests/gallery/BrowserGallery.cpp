@@ -99,7 +99,6 @@ juce::Image browserAt (PhosphorTheme& theme, int width, int height)
         }
     browser.presetList.selectRow (1);
     browser.selectionDetail = "Quiet Jazz  #jazz";
-    browser.searchBox.setText ("jazz", juce::dontSendNotification);
 
     gallery::paintAt (g, browser);
     browser.setVisible (false);
