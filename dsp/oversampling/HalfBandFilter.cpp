@@ -1,6 +1,9 @@
 #include "dsp/oversampling/HalfBandFilter.h"
 
+#include "dsp/oversampling/HalfBandKernels.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace k4748dsp
@@ -15,16 +18,7 @@ namespace k4748dsp
 
 namespace
 {
-// Every kernel reads x[i - j] for 0 <= j < phase length, so x points just past the
-// history in its line. Up: out[2i] = sum he[j] x[i - j], out[2i + 1] = sum ho[j] x[i - j].
-// Down: out[m] = sum he[j] a[m - j] + sum ho[j] b[m - j] (a: odd-indexed inputs, b: even).
-struct Phases
-{
-    const double* even;
-    int evenLength;
-    const double* odd;
-    int oddLength; // evenLength or evenLength - 1
-};
+using halfband::Phases;
 
 void interpolateScalar (const double* x, int from, int to, const Phases& p, double* out) noexcept
 {
@@ -282,11 +276,13 @@ decimateAvx2 (const double* a, const double* b, int n, const Phases& p, double* 
     return m;
 }
 
-bool detectAvx2() noexcept
+HalfBandFilter::Kernel detectKernel() noexcept
 {
     // Static initialisers may run before the runtime has filled in the CPU model.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
+        return HalfBandFilter::Kernel::sse2;
+    return __builtin_cpu_supports ("avx512f") ? HalfBandFilter::Kernel::avx512 : HalfBandFilter::Kernel::avx2;
 }
 
 #endif
@@ -297,12 +293,14 @@ void interpolateLine (const double* x, int n, const Phases& p, double* out, Kern
 {
     int done = 0;
 #if TIDEWELL_HALFBAND_X86
-    if (k == Kernel::avx2)
+    if (k == Kernel::avx512)
+        done = halfband::interpolateAvx512 (x, n, p, out);
+    else if (k == Kernel::avx2)
         done = interpolateAvx2 (x, n, p, out);
     else if (k == Kernel::sse2)
         done = interpolateSse2 (x, n, p, out);
 #else
-    (void)k;
+    (void) k;
 #endif
     interpolateScalar (x, done, n, p, out);
 }
@@ -311,22 +309,41 @@ void decimateLine (const double* a, const double* b, int n, const Phases& p, dou
 {
     int done = 0;
 #if TIDEWELL_HALFBAND_X86
-    if (k == Kernel::avx2)
+    if (k == Kernel::avx512)
+        done = halfband::decimateAvx512 (a, b, n, p, out);
+    else if (k == Kernel::avx2)
         done = decimateAvx2 (a, b, n, p, out);
     else if (k == Kernel::sse2)
         done = decimateSse2 (a, b, n, p, out);
 #else
-    (void)k;
+    (void) k;
 #endif
     decimateScalar (a, b, done, n, p, out);
+}
+void deinterleave (const double* in, int n, double* a, double* b, Kernel k) noexcept
+{
+#if TIDEWELL_HALFBAND_X86
+    if (k == Kernel::avx512)
+    {
+        halfband::deinterleaveAvx512 (in, n, a, b);
+        return;
+    }
+#else
+    (void) k;
+#endif
+    for (int m = 0; m < n; ++m)
+    {
+        b[m] = in[2 * m];
+        a[m] = in[2 * m + 1];
+    }
 }
 } // namespace
 
 HalfBandFilter::Kernel HalfBandFilter::bestKernel() noexcept
 {
 #if TIDEWELL_HALFBAND_X86
-    static const bool hasAvx2 = detectAvx2();
-    return hasAvx2 ? Kernel::avx2 : Kernel::sse2;
+    static const Kernel best = detectKernel();
+    return best;
 #else
     return Kernel::scalar;
 #endif
@@ -345,15 +362,15 @@ void HalfBandFilter::setCoefficients (const double* newTaps, int count)
 
 void HalfBandFilter::buildPhases()
 {
-    const int n = (int)taps.size();
+    const int n = (int) taps.size();
     evenLength = (n + 1) / 2;
     oddLength = n / 2;
-    evenPhase.assign ((size_t)std::max (evenLength, 1), 0.0);
-    oddPhase.assign ((size_t)std::max (oddLength, 1), 0.0);
+    evenPhase.assign ((size_t) std::max (evenLength, 1), 0.0);
+    oddPhase.assign ((size_t) std::max (oddLength, 1), 0.0);
     for (int j = 0; j < evenLength; ++j)
-        evenPhase[(size_t)j] = taps[(size_t)(2 * j)];
+        evenPhase[(size_t) j] = taps[(size_t) (2 * j)];
     for (int j = 0; j < oddLength; ++j)
-        oddPhase[(size_t)j] = taps[(size_t)(2 * j + 1)];
+        oddPhase[(size_t) j] = taps[(size_t) (2 * j + 1)];
 
     evenPhaseUp = evenPhase;
     oddPhaseUp = oddPhase;
@@ -367,8 +384,15 @@ void HalfBandFilter::prepare (int channels)
 {
     numChannels = std::max (channels, 0);
     historyLength = std::max (evenLength - 1, 0);
-    lineStride = (size_t)(historyLength + chunkSize);
-    storage.assign (lineStride * 3 * (size_t)numChannels, 0.0);
+
+    // Each line's chunk starts on a 64-byte boundary, in front of it the history (padded to
+    // whole vectors), so the widest kernels can load whole aligned vectors.
+    constexpr std::size_t vector = 8;
+    historyPad = ((std::size_t) historyLength + vector - 1) / vector * vector;
+    lineStride = historyPad + chunkSize;
+    storage.assign (lineStride * 3 * (std::size_t) numChannels + vector, 0.0);
+    const auto address = reinterpret_cast<std::uintptr_t> (storage.data() + historyPad);
+    alignOffset = (vector - (address / sizeof (double)) % vector) % vector;
 }
 
 void HalfBandFilter::reset() noexcept
@@ -392,7 +416,7 @@ void HalfBandFilter::decimate (const double* const* input, int numSamples, doubl
 
 void HalfBandFilter::interpolateChannel (int c, const double* input, int numSamples, double* output) noexcept
 {
-    if (c < 0 || c >= numChannels || taps.empty() || (size_t)historyLength + chunkSize != lineStride)
+    if (c < 0 || c >= numChannels || ! isPreparedForTaps())
         return;
 
     const Phases phases{evenPhaseUp.data(), evenLength, oddPhaseUp.data(), oddLength};
@@ -401,15 +425,15 @@ void HalfBandFilter::interpolateChannel (int c, const double* input, int numSamp
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
-        std::memcpy (x, input + start, sizeof (double) * (size_t)n);
+        std::memcpy (x, input + start, sizeof (double) * (size_t) n);
         interpolateLine (x, n, phases, output + 2 * start, kernel);
-        std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t)historyLength);
+        std::memmove (lineStart, lineStart + n, sizeof (double) * (size_t) historyLength);
     }
 }
 
 void HalfBandFilter::decimateChannel (int c, const double* input, int numSamples, double* output) noexcept
 {
-    if (c < 0 || c >= numChannels || taps.empty() || (size_t)historyLength + chunkSize != lineStride)
+    if (c < 0 || c >= numChannels || ! isPreparedForTaps())
         return;
 
     const Phases phases{evenPhase.data(), evenLength, oddPhase.data(), oddLength};
@@ -422,14 +446,10 @@ void HalfBandFilter::decimateChannel (int c, const double* input, int numSamples
     {
         const int n = std::min (chunkSize, outSamples - start);
         const double* in = input + 2 * start;
-        for (int m = 0; m < n; ++m)
-        {
-            b[m] = in[2 * m];
-            a[m] = in[2 * m + 1];
-        }
+        deinterleave (in, n, a, b, kernel);
         decimateLine (a, b, n, phases, output + start, kernel);
-        std::memmove (aStart, aStart + n, sizeof (double) * (size_t)historyLength);
-        std::memmove (bStart, bStart + n, sizeof (double) * (size_t)historyLength);
+        std::memmove (aStart, aStart + n, sizeof (double) * (size_t) historyLength);
+        std::memmove (bStart, bStart + n, sizeof (double) * (size_t) historyLength);
     }
 }
 

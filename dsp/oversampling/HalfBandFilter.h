@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     {
         scalar,
         sse2,
-        avx2
+        avx2,
+        avx512 // the AVX2 kernels' multiply-adds, eight to a register: the same bits
     };
 
     /** The fastest kernel this CPU runs. */
@@ -59,7 +61,18 @@ public:
 
 private:
     void buildPhases();
-    double* line (int channel, int which) noexcept { return storage.data() + lineStride * (std::size_t) (3 * channel + which); }
+    // Where a line's history starts; its chunk follows at line + historyLength.
+    double* line (int channel, int which) noexcept
+    {
+        return storage.data() + alignOffset + historyPad - (std::size_t) historyLength +
+               lineStride * (std::size_t) (3 * channel + which);
+    }
+
+    // Taps changed since prepare would read past the lines' history.
+    bool isPreparedForTaps() const noexcept
+    {
+        return ! taps.empty() && lineStride == historyPad + chunkSize && historyLength == std::max (evenLength - 1, 0);
+    }
 
     std::vector<double> taps;
     // Phase taps, newest sample first: h[2j] and h[2j + 1], and the same times 2 (exact) for the way up.
@@ -69,7 +82,7 @@ private:
 
     // Per channel three lines: the up input, the down odd-indexed inputs, the down even-indexed inputs.
     std::vector<double> storage;
-    std::size_t lineStride = 0;
+    std::size_t lineStride = 0, historyPad = 0, alignOffset = 0;
     int numChannels = 0;
     Kernel kernel = bestKernel();
 };

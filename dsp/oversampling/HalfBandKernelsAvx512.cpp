@@ -1,0 +1,282 @@
+#include "dsp/oversampling/HalfBandKernels.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cstdint>
+#include <immintrin.h>
+
+namespace k4748dsp::halfband
+{
+
+namespace
+{
+#define TIDEWELL_AVX512 __attribute__ ((target ("avx512f"), always_inline)) inline
+
+// x[base + 8v + r .. + 7] from the aligned vectors at base + 8v and base + 8v + 8.
+template <int r> TIDEWELL_AVX512 __m512d shifted (__m512d low, __m512d high) noexcept
+{
+    // The full mask gives the plain shift; the unmasked intrinsic trips a false warning in GCC 12.
+    if constexpr (r == 0)
+        return low;
+    else
+        return _mm512_castsi512_pd (_mm512_maskz_alignr_epi64 (0xff, _mm512_castpd_si512 (high), _mm512_castpd_si512 (low), r));
+}
+
+// Tap j = 8g + t of 64 outputs from aligned lines: w[k] holds the aligned vector k - 1 - g
+// places from the outputs' first, so tap j reads w[v] and w[v + 1] for output vector v.
+template <int t>
+TIDEWELL_AVX512 void
+decimateTap (__m512d (&y)[8], const __m512d (&wa)[9], const __m512d (&wb)[9], const Phases& p, int j) noexcept
+{
+    const __m512d he = _mm512_set1_pd (p.even[j + t]), ho = _mm512_set1_pd (p.odd[j + t]);
+    for (int v = 0; v < 8; ++v)
+    {
+        const __m512d sa = t == 0 ? wa[v + 1] : shifted<(8 - t) % 8> (wa[v], wa[v + 1]);
+        const __m512d sb = t == 0 ? wb[v + 1] : shifted<(8 - t) % 8> (wb[v], wb[v + 1]);
+        y[v] = _mm512_fmadd_pd (ho, sb, _mm512_fmadd_pd (he, sa, y[v]));
+    }
+}
+
+template <int t>
+TIDEWELL_AVX512 void interpolateTap (__m512d (&e)[4], __m512d (&o)[4], const __m512d (&w)[5], const Phases& p, int j) noexcept
+{
+    const __m512d he = _mm512_set1_pd (p.even[j + t]), ho = _mm512_set1_pd (p.odd[j + t]);
+    for (int v = 0; v < 4; ++v)
+    {
+        const __m512d s = t == 0 ? w[v + 1] : shifted<(8 - t) % 8> (w[v], w[v + 1]);
+        e[v] = _mm512_fmadd_pd (he, s, e[v]);
+        o[v] = _mm512_fmadd_pd (ho, s, o[v]);
+    }
+}
+
+bool alignedFor512 (const double* line, const Phases& p) noexcept
+{
+    return (reinterpret_cast<std::uintptr_t> (line) % 64) == 0 && p.oddLength % 8 == 0 && p.oddLength > 0;
+}
+} // namespace
+
+// 32 inputs per step in four registers per phase, then 16 in two: the AVX2 kernel stops at
+// the same multiple of 16, so the same outputs are left to the plain sums.
+__attribute__ ((target ("avx512f"))) int interpolateAvx512 (const double* x, int n, const Phases& p, double* out) noexcept
+{
+    // (e0 .. e7 | o0 .. o7) -> e0 o0 .. e3 o3 and e4 o4 .. e7 o7
+    const __m512i lowHalf = _mm512_set_epi64 (11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i highHalf = _mm512_set_epi64 (15, 7, 14, 6, 13, 5, 12, 4);
+
+    int i = 0;
+
+    // With an aligned line and whole groups of eight taps, every window is two aligned loads and
+    // a lane shift in registers, so each input is loaded once per group instead of once per tap.
+    if (alignedFor512 (x, p))
+        for (; i + 32 <= n; i += 32)
+        {
+            __m512d e[4], o[4];
+            for (int v = 0; v < 4; ++v)
+                e[v] = o[v] = _mm512_setzero_pd();
+            for (int j = 0; j < p.oddLength; j += 8)
+            {
+                __m512d w[5];
+                for (int k = 0; k < 5; ++k)
+                    w[k] = _mm512_load_pd (x + i - j + 8 * (k - 1));
+                interpolateTap<0> (e, o, w, p, j);
+                interpolateTap<1> (e, o, w, p, j);
+                interpolateTap<2> (e, o, w, p, j);
+                interpolateTap<3> (e, o, w, p, j);
+                interpolateTap<4> (e, o, w, p, j);
+                interpolateTap<5> (e, o, w, p, j);
+                interpolateTap<6> (e, o, w, p, j);
+                interpolateTap<7> (e, o, w, p, j);
+            }
+            if (p.evenLength > p.oddLength)
+            {
+                const __m512d he = _mm512_set1_pd (p.even[p.oddLength]);
+                for (int v = 0; v < 4; ++v)
+                    e[v] = _mm512_fmadd_pd (he, _mm512_load_pd (x + i - p.oddLength + 8 * v), e[v]);
+            }
+            double* d = out + 2 * i;
+            for (int v = 0; v < 4; ++v)
+            {
+                _mm512_storeu_pd (d + 16 * v, _mm512_permutex2var_pd (e[v], lowHalf, o[v]));
+                _mm512_storeu_pd (d + 16 * v + 8, _mm512_permutex2var_pd (e[v], highHalf, o[v]));
+            }
+        }
+
+    for (; i + 32 <= n; i += 32)
+    {
+        __m512d e0 = _mm512_setzero_pd(), e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
+            const double* s = x + i - j;
+            const __m512d s0 = _mm512_loadu_pd (s), s1 = _mm512_loadu_pd (s + 8);
+            const __m512d s2 = _mm512_loadu_pd (s + 16), s3 = _mm512_loadu_pd (s + 24);
+            e0 = _mm512_fmadd_pd (he, s0, e0);
+            e1 = _mm512_fmadd_pd (he, s1, e1);
+            e2 = _mm512_fmadd_pd (he, s2, e2);
+            e3 = _mm512_fmadd_pd (he, s3, e3);
+            o0 = _mm512_fmadd_pd (ho, s0, o0);
+            o1 = _mm512_fmadd_pd (ho, s1, o1);
+            o2 = _mm512_fmadd_pd (ho, s2, o2);
+            o3 = _mm512_fmadd_pd (ho, s3, o3);
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m512d he = _mm512_set1_pd (p.even[j]);
+            const double* s = x + i - j;
+            e0 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s), e0);
+            e1 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 8), e1);
+            e2 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 16), e2);
+            e3 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 24), e3);
+        }
+        double* d = out + 2 * i;
+        const __m512d e[4] = {e0, e1, e2, e3}, o[4] = {o0, o1, o2, o3};
+        for (int v = 0; v < 4; ++v)
+        {
+            _mm512_storeu_pd (d + 16 * v, _mm512_permutex2var_pd (e[v], lowHalf, o[v]));
+            _mm512_storeu_pd (d + 16 * v + 8, _mm512_permutex2var_pd (e[v], highHalf, o[v]));
+        }
+    }
+
+    for (; i + 16 <= n; i += 16)
+    {
+        __m512d e0 = _mm512_setzero_pd(), e1 = e0, o0 = e0, o1 = e0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
+            const double* s = x + i - j;
+            const __m512d s0 = _mm512_loadu_pd (s), s1 = _mm512_loadu_pd (s + 8);
+            e0 = _mm512_fmadd_pd (he, s0, e0);
+            e1 = _mm512_fmadd_pd (he, s1, e1);
+            o0 = _mm512_fmadd_pd (ho, s0, o0);
+            o1 = _mm512_fmadd_pd (ho, s1, o1);
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m512d he = _mm512_set1_pd (p.even[j]);
+            const double* s = x + i - j;
+            e0 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s), e0);
+            e1 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 8), e1);
+        }
+        double* d = out + 2 * i;
+        _mm512_storeu_pd (d, _mm512_permutex2var_pd (e0, lowHalf, o0));
+        _mm512_storeu_pd (d + 8, _mm512_permutex2var_pd (e0, highHalf, o0));
+        _mm512_storeu_pd (d + 16, _mm512_permutex2var_pd (e1, lowHalf, o1));
+        _mm512_storeu_pd (d + 24, _mm512_permutex2var_pd (e1, highHalf, o1));
+    }
+    return i;
+}
+
+// Eight chains of dependent multiply-adds at a time (64 outputs), then two (16 outputs); every
+// output takes he x a then ho x b tap by tap, as in the AVX2 kernel.
+__attribute__ ((target ("avx512f"))) int
+decimateAvx512 (const double* a, const double* b, int n, const Phases& p, double* out) noexcept
+{
+    int m = 0;
+
+    // Aligned lines: as in interpolateAvx512, loads once per group of eight taps.
+    if (alignedFor512 (a, p) && alignedFor512 (b, p))
+        for (; m + 64 <= n; m += 64)
+        {
+            __m512d y[8];
+            for (auto& v : y)
+                v = _mm512_setzero_pd();
+            for (int j = 0; j < p.oddLength; j += 8)
+            {
+                __m512d wa[9], wb[9];
+                for (int k = 0; k < 9; ++k)
+                {
+                    wa[k] = _mm512_load_pd (a + m - j + 8 * (k - 1));
+                    wb[k] = _mm512_load_pd (b + m - j + 8 * (k - 1));
+                }
+                decimateTap<0> (y, wa, wb, p, j);
+                decimateTap<1> (y, wa, wb, p, j);
+                decimateTap<2> (y, wa, wb, p, j);
+                decimateTap<3> (y, wa, wb, p, j);
+                decimateTap<4> (y, wa, wb, p, j);
+                decimateTap<5> (y, wa, wb, p, j);
+                decimateTap<6> (y, wa, wb, p, j);
+                decimateTap<7> (y, wa, wb, p, j);
+            }
+            if (p.evenLength > p.oddLength)
+            {
+                const __m512d he = _mm512_set1_pd (p.even[p.oddLength]);
+                for (int v = 0; v < 8; ++v)
+                    y[v] = _mm512_fmadd_pd (he, _mm512_load_pd (a + m - p.oddLength + 8 * v), y[v]);
+            }
+            for (int v = 0; v < 8; ++v)
+                _mm512_storeu_pd (out + m + 8 * v, y[v]);
+        }
+
+    for (; m + 64 <= n; m += 64)
+    {
+        __m512d y[8];
+        for (auto& v : y)
+            v = _mm512_setzero_pd();
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
+            const double* sa = a + m - j;
+            const double* sb = b + m - j;
+            for (int v = 0; v < 8; ++v)
+                y[v] =
+                    _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb + 8 * v), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m512d he = _mm512_set1_pd (p.even[j]);
+            const double* sa = a + m - j;
+            for (int v = 0; v < 8; ++v)
+                y[v] = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]);
+        }
+        for (int v = 0; v < 8; ++v)
+            _mm512_storeu_pd (out + m + 8 * v, y[v]);
+    }
+
+    for (; m + 16 <= n; m += 16)
+    {
+        __m512d y0 = _mm512_setzero_pd(), y1 = y0;
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
+            const double* sa = a + m - j;
+            const double* sb = b + m - j;
+            y0 = _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa), y0));
+            y1 = _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb + 8), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8), y1));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m512d he = _mm512_set1_pd (p.even[j]);
+            const double* sa = a + m - j;
+            y0 = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa), y0);
+            y1 = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8), y1);
+        }
+        _mm512_storeu_pd (out + m, y0);
+        _mm512_storeu_pd (out + m + 8, y1);
+    }
+    return m;
+}
+
+__attribute__ ((target ("avx512f"))) void deinterleaveAvx512 (const double* in, int n, double* a, double* b) noexcept
+{
+    const __m512i evens = _mm512_set_epi64 (14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds = _mm512_set_epi64 (15, 13, 11, 9, 7, 5, 3, 1);
+    int m = 0;
+    for (; m + 8 <= n; m += 8)
+    {
+        const __m512d lo = _mm512_loadu_pd (in + 2 * m), hi = _mm512_loadu_pd (in + 2 * m + 8);
+        _mm512_storeu_pd (b + m, _mm512_permutex2var_pd (lo, evens, hi));
+        _mm512_storeu_pd (a + m, _mm512_permutex2var_pd (lo, odds, hi));
+    }
+    for (; m < n; ++m)
+    {
+        b[m] = in[2 * m];
+        a[m] = in[2 * m + 1];
+    }
+}
+
+} // namespace k4748dsp::halfband
+
+#endif
