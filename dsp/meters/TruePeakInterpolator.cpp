@@ -1,5 +1,7 @@
 #include "dsp/meters/TruePeakInterpolator.h"
 
+#include "dsp/util/SimdLevel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -222,8 +224,41 @@ TIDEWELL_AVX2_CLONES void TruePeakInterpolator::processBlock (const double* x, i
     }
 }
 
-TIDEWELL_AVX2_CLONES double
+// One body built three times, picked per call: the AVX-512F build keeps contraction off, so
+// each lane takes the same multiplies and adds in the same order in all three.
+double
 TruePeakInterpolator::processBlockMaximum (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    switch (simd::level())
+    {
+        case simd::Level::avx512:
+            return searchAvx512 (x, n, floor, taps, reach);
+        case simd::Level::avx2:
+            return searchAvx2 (x, n, floor, taps, reach);
+        default:
+            break;
+    }
+#endif
+    return search (x, n, floor, taps, reach);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) double
+TruePeakInterpolator::searchAvx512 (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
+{
+    return search (x, n, floor, taps, reach);
+}
+
+__attribute__ ((target ("avx2"))) double
+TruePeakInterpolator::searchAvx2 (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
+{
+    return search (x, n, floor, taps, reach);
+}
+#endif
+
+[[gnu::always_inline]] inline double
+TruePeakInterpolator::search (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
 {
     constexpr int past = tapCount - 1;
 

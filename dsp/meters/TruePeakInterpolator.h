@@ -64,6 +64,11 @@ public:
 private:
     void push (double x) noexcept;
 
+    // processBlockMaximum's body, and the same built for wider instruction sets.
+    double search (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept;
+    double searchAvx2 (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept;
+    double searchAvx512 (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept;
+
     std::array<double, 2 * tapCount> ring{};
     int index = 0;
     int warmUp = warmUpSamples;

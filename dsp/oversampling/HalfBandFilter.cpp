@@ -1,6 +1,7 @@
 #include "dsp/oversampling/HalfBandFilter.h"
 
 #include "dsp/oversampling/HalfBandKernels.h"
+#include "dsp/util/SimdLevel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -276,15 +277,6 @@ decimateAvx2 (const double* a, const double* b, int n, const Phases& p, double* 
     return m;
 }
 
-HalfBandFilter::Kernel detectKernel() noexcept
-{
-    // Static initialisers may run before the runtime has filled in the CPU model.
-    __builtin_cpu_init();
-    if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
-        return HalfBandFilter::Kernel::sse2;
-    return __builtin_cpu_supports ("avx512f") ? HalfBandFilter::Kernel::avx512 : HalfBandFilter::Kernel::avx2;
-}
-
 #endif
 
 using Kernel = HalfBandFilter::Kernel;
@@ -342,8 +334,15 @@ void deinterleave (const double* in, int n, double* a, double* b, Kernel k) noex
 HalfBandFilter::Kernel HalfBandFilter::bestKernel() noexcept
 {
 #if TIDEWELL_HALFBAND_X86
-    static const Kernel best = detectKernel();
-    return best;
+    switch (simd::level())
+    {
+        case simd::Level::avx512:
+            return Kernel::avx512;
+        case simd::Level::avx2:
+            return Kernel::avx2;
+        default:
+            return Kernel::sse2;
+    }
 #else
     return Kernel::scalar;
 #endif

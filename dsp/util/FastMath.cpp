@@ -4,6 +4,8 @@
 
 #include "dsp/util/FastMath.h"
 
+#include "dsp/util/SimdLevel.h"
+
 #include <cstring>
 
 namespace k4748dsp
@@ -13,29 +15,23 @@ namespace fastmath
 {
 namespace
 {
-// The plug-in must run on any x86-64: AVX2 is taken only where the processor has it.
-bool detectAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
-
-const bool hasAvx2 = detectAvx2();
+// The plug-in must run on any x86-64: the wider sets are taken only where the processor has them.
+using simd::Level;
 
 // One loop per function and lane count: the conversions inline into it and take its instruction set.
-#define FASTMATH_ARRAY_LOOP(D, function)                                                                                   \
-    constexpr int lanes = static_cast<int> (sizeof (D) / sizeof (double));                                                 \
-    int i = 0;                                                                                                             \
-                                                                                                                           \
-    for (; i + lanes <= n; i += lanes)                                                                                     \
-    {                                                                                                                      \
-        D v;                                                                                                               \
-        std::memcpy (&v, in + i, sizeof (v));                                                                              \
-        v = function (v);                                                                                                  \
-        std::memcpy (out + i, &v, sizeof (v));                                                                             \
-    }                                                                                                                      \
-                                                                                                                           \
-    for (; i < n; ++i)                                                                                                     \
+#define FASTMATH_ARRAY_LOOP(D, function)                                                                                         \
+    constexpr int lanes = static_cast<int> (sizeof (D) / sizeof (double));                                                       \
+    int i = 0;                                                                                                                   \
+                                                                                                                                 \
+    for (; i + lanes <= n; i += lanes)                                                                                           \
+    {                                                                                                                            \
+        D v;                                                                                                                     \
+        std::memcpy (&v, in + i, sizeof (v));                                                                                    \
+        v = function (v);                                                                                                        \
+        std::memcpy (out + i, &v, sizeof (v));                                                                                   \
+    }                                                                                                                            \
+                                                                                                                                 \
+    for (; i < n; ++i)                                                                                                           \
         out[i] = function (in[i]);
 
 __attribute__ ((target ("avx2"))) void gainToDbAvx2 (const double* in, double* out, int n) noexcept
@@ -46,6 +42,19 @@ __attribute__ ((target ("avx2"))) void gainToDbAvx2 (const double* in, double* o
 __attribute__ ((target ("avx2"))) void dbToGainAvx2 (const double* in, double* out, int n) noexcept
 {
     FASTMATH_ARRAY_LOOP (Double4, fastmath::dbToGain)
+}
+
+// AVX-512F has fused multiply-adds, which the narrower forms never use: contraction stays off.
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) void
+gainToDbAvx512 (const double* in, double* out, int n) noexcept
+{
+    FASTMATH_ARRAY_LOOP (Double8, fastmath::gainToDb)
+}
+
+__attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) void
+dbToGainAvx512 (const double* in, double* out, int n) noexcept
+{
+    FASTMATH_ARRAY_LOOP (Double8, fastmath::dbToGain)
 }
 
 void gainToDbSse2 (const double* in, double* out, int n) noexcept
@@ -63,7 +72,10 @@ void dbToGainSse2 (const double* in, double* out, int n) noexcept
 
 void gainToDbArray (const double* in, double* out, int n) noexcept
 {
-    if (hasAvx2)
+    const Level level = simd::level();
+    if (level == Level::avx512)
+        gainToDbAvx512 (in, out, n);
+    else if (level == Level::avx2)
         gainToDbAvx2 (in, out, n);
     else
         gainToDbSse2 (in, out, n);
@@ -71,7 +83,10 @@ void gainToDbArray (const double* in, double* out, int n) noexcept
 
 void dbToGainArray (const double* in, double* out, int n) noexcept
 {
-    if (hasAvx2)
+    const Level level = simd::level();
+    if (level == Level::avx512)
+        dbToGainAvx512 (in, out, n);
+    else if (level == Level::avx2)
         dbToGainAvx2 (in, out, n);
     else
         dbToGainSse2 (in, out, n);

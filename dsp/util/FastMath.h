@@ -45,8 +45,14 @@ using Bits2 = std::uint64_t __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Bits4 = std::uint64_t __attribute__ ((vector_size (32)));
 
+/** Eight doubles in one AVX-512 register: only for code built for AVX-512F, with contraction
+    off so that no multiply and add fuse where the narrower forms keep them apart. */
+using Double8 = double __attribute__ ((vector_size (64)));
+using Bits8 = std::uint64_t __attribute__ ((vector_size (64)));
+
 /** out[i] = 20 log10 (in[i]) for positive normal in[i] (+inf gives a finite level); in and
-    out may be the same array. Four at a time where the processor has AVX2, else two. */
+    out may be the same array. Eight at a time with AVX-512F, four with AVX2, else two: the
+    same bits at every width. */
 void gainToDbArray (const double* in, double* out, int n) noexcept;
 
 /** out[i] = 10^(in[i] / 20) for finite in[i]; in and out may be the same array. */
@@ -85,10 +91,18 @@ struct BitsOf<Double4>
     using Type = Bits4;
 };
 
+template <>
+struct BitsOf<Double8>
+{
+    using Type = Bits8;
+};
+
 template <typename D>
 [[gnu::always_inline]] inline D splat (double v) noexcept
 {
-    if constexpr (std::is_same_v<D, Double4>)
+    if constexpr (std::is_same_v<D, Double8>)
+        return Double8{v, v, v, v, v, v, v, v};
+    else if constexpr (std::is_same_v<D, Double4>)
         return Double4{v, v, v, v};
     else if constexpr (std::is_same_v<D, Double2>)
         return Double2{v, v};
