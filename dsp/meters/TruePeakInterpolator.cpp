@@ -1,9 +1,15 @@
+// Eight-lane values stay inside functions built for their width: the note that such a value
+// passes differently without AVX-512 concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/meters/TruePeakInterpolator.h"
 
 #include "dsp/util/SimdLevel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace k4748dsp
@@ -247,7 +253,7 @@ TruePeakInterpolator::processBlockMaximum (const double* x, int n, double floor,
 __attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) double
 TruePeakInterpolator::searchAvx512 (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
 {
-    return search (x, n, floor, taps, reach);
+    return searchWide (x, n, floor, taps, reach);
 }
 
 __attribute__ ((target ("avx2"))) double
@@ -256,6 +262,152 @@ TruePeakInterpolator::searchAvx2 (const double* x, int n, double floor, const Ta
     return search (x, n, floor, taps, reach);
 }
 #endif
+
+namespace
+{
+// The eight phase lanes of one sum (one unused) in one value: each lane takes the multiplies and
+// adds of its own sum in order, whatever registers the build splits the value into.
+using Lanes = double __attribute__ ((vector_size (64)));
+
+[[gnu::always_inline]] inline Lanes loadLanes (const double* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// fabs lane by lane: the sign bit cleared.
+[[gnu::always_inline]] inline Lanes magnitudes (Lanes v) noexcept
+{
+    using Bits = std::uint64_t __attribute__ ((vector_size (64)));
+    Bits b;
+    std::memcpy (&b, &v, sizeof (b));
+    b &= 0x7fffffffffffffffull;
+    std::memcpy (&v, &b, sizeof (v));
+    return v;
+}
+
+// to[i] = max (from[i], from[i + half]) for i < count.
+[[gnu::always_inline]] inline void widen (const double* __restrict from, double* __restrict to, int count, int half) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = from[i] > from[i + half] ? from[i] : from[i + half];
+}
+
+// The largest of best and the phase sums' magnitudes, taken phase by phase.
+[[gnu::always_inline]] inline double raise (double best, Lanes y) noexcept
+{
+    for (int p = 0; p < TruePeakInterpolator::phaseCount; ++p)
+    {
+        const double v = std::fabs (y[p]);
+        best = v > best ? v : best;
+    }
+    return best;
+}
+} // namespace
+
+// The same search for the AVX-512F build: the phase sums as eight-lane values and the bounds
+// computed ahead, which builds for narrower sets run slower than the plain form below.
+[[gnu::always_inline]] inline double
+TruePeakInterpolator::searchWide (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
+{
+    constexpr int past = tapCount - 1;
+
+    // Every sample's own magnitude counts, so their largest is where the search starts. Each
+    // lane keeps the largest of its samples (NaN never wins a comparison), then the lanes meet.
+    double best = floor;
+    {
+        constexpr int width = 8;
+        Lanes top = Lanes{} + floor;
+        int i = 0;
+        for (; i + width <= n; i += width)
+        {
+            const Lanes a = magnitudes (loadLanes (x + i));
+            top = a > top ? a : top;
+        }
+        for (int l = 0; l < width; ++l)
+            best = top[l] > best ? top[l] : best;
+        for (; i < n; ++i)
+        {
+            const double a = std::fabs (x[i]);
+            best = a > best ? a : best;
+        }
+    }
+
+    for (int start = 0; start < n; start += passLength)
+    {
+        const int count = std::min (passLength, n - start);
+
+        double line[past + passLength];
+        const double* history = ring.data() + index;
+        for (int m = 0; m < past; ++m)
+            line[past - 1 - m] = history[m];
+        for (int j = 0; j < count; ++j)
+            line[past + j] = x[start + j];
+
+        const int length = past + count;
+
+        // Largest magnitudes over runs of 2, 4, 8, 16 and 32 samples starting at each index.
+        double magnitude[past + passLength];
+        for (int i = 0; i < length; ++i)
+            magnitude[i] = std::fabs (line[i]);
+        double w[Reach::rings][past + passLength];
+        for (int g = 0; g < Reach::rings; ++g)
+        {
+            const int half = 1 << g;
+            widen (g == 0 ? magnitude : w[g - 1], w[g], length - half, half);
+        }
+
+        int j = 0;
+        const int warm = std::min (count, warmUp);
+        warmUp -= warm;
+        j += warm;
+
+        // The history of sample j runs from line[j] (31 back) to line[j + 31] (the sample);
+        // the centre of the taps lies between 15 and 16 samples back.
+        double bound[passLength];
+        for (int i = j; i < count; ++i)
+            bound[i] = reach.byRing[0] * w[0][i + 15] + reach.byRing[1] * w[1][i + 14] + reach.byRing[2] * w[2][i + 12] +
+                       reach.byRing[3] * w[3][i + 8] + reach.byRing[4] * w[4][i];
+
+        // Samples whose bound exceeds the best so far are gathered and summed four side by side.
+        int pending[together];
+        int waiting = 0;
+
+        for (; j < count; ++j)
+        {
+            if (bound[j] <= best)
+                continue;
+
+            pending[waiting++] = j;
+            if (waiting < together)
+                continue;
+            waiting = 0;
+
+            Lanes y[together]{};
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const Lanes row = loadLanes (taps.byTap[static_cast<size_t> (k)].data());
+                for (int t = 0; t < together; ++t)
+                    y[t] += row * line[past + pending[t] - k];
+            }
+            for (int t = 0; t < together; ++t)
+                best = raise (best, y[t]);
+        }
+
+        for (int t = 0; t < waiting; ++t)
+        {
+            Lanes y{};
+            for (int k = 0; k < tapCount; ++k)
+                y += loadLanes (taps.byTap[static_cast<size_t> (k)].data()) * line[past + pending[t] - k];
+            best = raise (best, y);
+        }
+
+        for (int i = 0; i < count; ++i)
+            push (x[start + i]);
+    }
+    return best;
+}
 
 [[gnu::always_inline]] inline double
 TruePeakInterpolator::search (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept

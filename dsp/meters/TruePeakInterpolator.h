@@ -66,6 +66,7 @@ private:
 
     // processBlockMaximum's body, and the same built for wider instruction sets.
     double search (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept;
+    double searchWide (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept;
     double searchAvx2 (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept;
     double searchAvx512 (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept;
 
