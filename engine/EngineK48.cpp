@@ -54,11 +54,7 @@ void Engine::meterEngineOutput (ChunkContext& cx, juce::AudioBuffer<double>& met
 
     if (cx.k47Engaged || cx.k48Engaged)
     {
-        auto& meterUp = meteringStream.getOversampledBuffer();
-        const int channels = juce::jmin (up.getNumChannels(), meterUp.getNumChannels(), meteringOutput.getNumChannels());
-        for (int c = 0; c < channels; ++c)
-            std::copy_n (up.getReadPointer (c), N, meterUp.getWritePointer (c));
-        meteringStream.processDown (meterView, n);
+        meteringStream.processDownFrom (up, meterView, n);
 
         if (cx.k47Meter)
             meterBank.measureOutputPeak (meterView, n);

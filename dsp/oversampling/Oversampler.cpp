@@ -69,14 +69,24 @@ int Oversampler::processUp (const juce::AudioBuffer<double>& input, int numSampl
 
 void Oversampler::processDown (juce::AudioBuffer<double>& output, int numSamples) noexcept
 {
+    processDownFrom (buffer8x, output, numSamples);
+}
+
+void Oversampler::processDownFrom (const juce::AudioBuffer<double>& source,
+                                   juce::AudioBuffer<double>& output,
+                                   int numSamples) noexcept
+{
     numSamples = juce::jlimit (0, maxBlockSize, numSamples);
     const int channels = juce::jmin (numChannels, output.getNumChannels());
     if (channels <= 0 || numSamples == 0)
         return;
 
+    // A source shorter than the block is never read past its end.
+    const bool sourceFits = source.getNumSamples() >= 8 * numSamples;
     for (int c = 0; c < channels; ++c)
     {
-        stages[2].decimateChannel (c, buffer8x.getReadPointer (c), 8 * numSamples, buffer4x.getWritePointer (c));
+        const auto& up = sourceFits && c < source.getNumChannels() ? source : buffer8x;
+        stages[2].decimateChannel (c, up.getReadPointer (c), 8 * numSamples, buffer4x.getWritePointer (c));
         stages[1].decimateChannel (c, buffer4x.getReadPointer (c), 4 * numSamples, buffer2x.getWritePointer (c));
         stages[0].decimateChannel (c, buffer2x.getReadPointer (c), 2 * numSamples, output.getWritePointer (c));
     }

@@ -38,6 +38,10 @@ public:
     /** Decimates 8 * numSamples samples of the 8x buffer into the first prepared channels of output. */
     void processDown (juce::AudioBuffer<double>& output, int numSamples) noexcept;
 
+    /** processDown with the 8x samples read from source (another stream's 8x buffer) in place of
+        this one's own, for the channels source has; the same results as copying them in first. */
+    void processDownFrom (const juce::AudioBuffer<double>& source, juce::AudioBuffer<double>& output, int numSamples) noexcept;
+
     juce::AudioBuffer<double>& getOversampledBuffer() noexcept { return buffer8x; }
     const juce::AudioBuffer<double>& getOversampledBuffer() const noexcept { return buffer8x; }
 
