@@ -277,6 +277,23 @@ decimateAvx2 (const double* a, const double* b, int n, const Phases& p, double* 
     return m;
 }
 
+// b[m] = in[2m], a[m] = in[2m + 1], four pairs at a time.
+__attribute__ ((target ("avx2"))) void deinterleaveAvx2 (const double* in, int n, double* a, double* b) noexcept
+{
+    int m = 0;
+    for (; m + 4 <= n; m += 4)
+    {
+        const __m256d lo = _mm256_loadu_pd (in + 2 * m), hi = _mm256_loadu_pd (in + 2 * m + 4);
+        // (i0 i4 i2 i6), (i1 i5 i3 i7) -> (i0 i2 i4 i6), (i1 i3 i5 i7)
+        _mm256_storeu_pd (b + m, _mm256_permute4x64_pd (_mm256_unpacklo_pd (lo, hi), 0xd8));
+        _mm256_storeu_pd (a + m, _mm256_permute4x64_pd (_mm256_unpackhi_pd (lo, hi), 0xd8));
+    }
+    for (; m < n; ++m)
+    {
+        b[m] = in[2 * m];
+        a[m] = in[2 * m + 1];
+    }
+}
 #endif
 
 using Kernel = HalfBandFilter::Kernel;
@@ -318,6 +335,11 @@ void deinterleave (const double* in, int n, double* a, double* b, Kernel k) noex
     if (k == Kernel::avx512)
     {
         halfband::deinterleaveAvx512 (in, n, a, b);
+        return;
+    }
+    if (k == Kernel::avx2)
+    {
+        deinterleaveAvx2 (in, n, a, b);
         return;
     }
 #else
