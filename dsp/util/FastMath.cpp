@@ -1,5 +1,6 @@
-// The AVX2 loops below are the only users of four-lane values, always inlined into a function
-// built for AVX2: the note that such a value passes differently without AVX concerns no call.
+// The AVX2 and AVX-512F loops below are the only users of four- and eight-lane values, always
+// inlined into a function built for that set: the note that such a value passes differently
+// without it concerns no call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "dsp/util/FastMath.h"
