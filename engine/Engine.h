@@ -161,6 +161,8 @@ private:
     void mixBypassAndSettle (ChunkContext& cx) noexcept; // N
     void collectReadouts (const juce::AudioBuffer<double>& chunk, int numSamples) noexcept;
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples, int channels) noexcept;
+    template <int channels>
+    void followInputLevels (const juce::AudioBuffer<double>& buffer, int first, int numSamples) noexcept;
 
     //==============================================================================
     PublishedMeters published;

@@ -231,20 +231,37 @@ void Engine::trackOfflinePosition (const HostTransport& transport, int numSample
     hadPosition = true;
 }
 
+// Both channels' envelopes in one loop, so that their serial chains overlap; each channel
+// takes the same operations in the same order as alone.
+template <int channels>
+void Engine::followInputLevels (const juce::AudioBuffer<double>& buffer, int first, int numSamples) noexcept
+{
+    double env[channels];
+    const double* x[channels];
+    for (int k = 0; k < channels; ++k)
+    {
+        env[k] = inputLevelEnvelopes[(size_t) (first + k)];
+        x[k] = buffer.getReadPointer (first + k);
+    }
+    const double coefficient = inputLevelCoefficient;
+    for (int i = 0; i < numSamples; ++i)
+        for (int k = 0; k < channels; ++k)
+            env[k] += (std::abs (x[k][i]) - env[k]) * coefficient;
+    for (int k = 0; k < channels; ++k)
+        inputLevelEnvelopes[(size_t) (first + k)] = env[k];
+}
+
 void Engine::measureInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples, int channels) noexcept
 {
     if (numSamples < 1 || channels < 1)
         return;
 
     const int count = juce::jmin (channels, (int) inputLevelEnvelopes.size(), buffer.getNumChannels());
-    for (int c = 0; c < count; ++c)
-    {
-        double env = inputLevelEnvelopes[(size_t) c];
-        const double* x = buffer.getReadPointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            env += (std::abs (x[i]) - env) * inputLevelCoefficient;
-        inputLevelEnvelopes[(size_t) c] = env;
-    }
+    // Only the first two channels' levels are shown, so only they are followed.
+    if (count >= 2)
+        followInputLevels<2> (buffer, 0, numSamples);
+    else if (count == 1)
+        followInputLevels<1> (buffer, 0, numSamples);
 
     auto toDb = [] (double env) { return env <= 1.0e-12 ? -140.0f : (float) juce::jmax (-150.0, 20.0 * std::log10 (env)); };
 

@@ -190,14 +190,11 @@ void LoudnessMeter::measure (
     {
         const int n = std::min (slice, numSamples - start);
         weightedPower (side, buffer, start, n);
+        if (isOutput && timelineSample >= 0)
+            trackTimeline (timelineSample + start, scratch.data(), n);
         for (int i = 0; i < n; ++i)
-        {
-            const double s = scratch[static_cast<size_t> (i)];
-            if (isOutput && timelineSample >= 0)
-                trackTimeline (timelineSample + start + i, s);
-            if (side.blocks.add (s))
+            if (side.blocks.add (scratch[static_cast<size_t> (i)]))
                 pushBlock (side, isOutput);
-        }
     }
 }
 
@@ -269,19 +266,30 @@ void LoudnessMeter::pushBlock (Side& side, bool isOutput) noexcept
     }
 }
 
-void LoudnessMeter::trackTimeline (std::int64_t position, double power) noexcept
+void LoudnessMeter::trackTimeline (std::int64_t position, const double* powers, int n) noexcept
 {
-    const std::int64_t index = position / output.blocks.getBlockLength();
-    if (index != timelineIndex)
+    // A run at a time up to the next block boundary: one division per run, not per sample.
+    const std::int64_t length = output.blocks.getBlockLength();
+    for (int i = 0; i < n;)
     {
-        if (timelineIndex >= 0 && timelineCount > 0 && finishedBlockCount < static_cast<int> (finishedBlocks.size()))
-            finishedBlocks[static_cast<size_t> (finishedBlockCount++)] = {timelineIndex, timelineSum / timelineCount};
-        timelineIndex = index;
-        timelineSum = 0.0;
-        timelineCount = 0;
+        const std::int64_t at = position + i;
+        const std::int64_t index = at / length;
+        if (index != timelineIndex)
+        {
+            if (timelineIndex >= 0 && timelineCount > 0 && finishedBlockCount < static_cast<int> (finishedBlocks.size()))
+                finishedBlocks[static_cast<size_t> (finishedBlockCount++)] = {timelineIndex, timelineSum / timelineCount};
+            timelineIndex = index;
+            timelineSum = 0.0;
+            timelineCount = 0;
+        }
+        const int run = static_cast<int> (std::min<std::int64_t> (n - i, (index + 1) * length - at));
+        double sum = timelineSum;
+        for (int k = 0; k < run; ++k)
+            sum += powers[i + k];
+        timelineSum = sum;
+        timelineCount += run;
+        i += run;
     }
-    timelineSum += power;
-    ++timelineCount;
 }
 
 //==============================================================================

@@ -197,7 +197,8 @@ private:
     void measure (
         Side& side, bool isOutput, const juce::AudioBuffer<double>& buffer, int numSamples, std::int64_t timelineSample) noexcept;
     void pushBlock (Side& side, bool isOutput) noexcept;
-    void trackTimeline (std::int64_t position, double power) noexcept;
+    /** Adds n consecutive sample powers from timeline sample position on (position >= 0). */
+    void trackTimeline (std::int64_t position, const double* powers, int n) noexcept;
     void applyChannelMode() noexcept;
     void clearPeaks() noexcept;
 

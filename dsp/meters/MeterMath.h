@@ -64,18 +64,28 @@ inline void raise (std::atomic<float>& peak, float value) noexcept
 /** Largest magnitude of n samples, bounded as the meters bound samples. */
 inline double blockPeak (const double* samples, int n) noexcept
 {
-    // Two at a time: NaN lanes are masked to 0 and magnitudes capped, as meterable does; the
-    // largest of the two lanes is the same whatever order the samples are compared in.
+    // Eight at a time in four registers, so that no maximum waits for the one before: NaN lanes
+    // are masked to 0 and magnitudes capped, as meterable does; the largest of the lanes is the
+    // same whatever order the samples are compared in.
     const __m128d magnitudeMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll));
     const __m128d limit = _mm_set1_pd (maxMeteredMagnitude);
-    __m128d peaks = _mm_setzero_pd();
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
+    const auto bounded = [&] (const double* p)
     {
-        const __m128d x = _mm_loadu_pd (samples + i);
-        const __m128d a = _mm_and_pd (_mm_and_pd (x, magnitudeMask), _mm_cmpord_pd (x, x));
-        peaks = _mm_max_pd (_mm_min_pd (a, limit), peaks);
+        const __m128d x = _mm_loadu_pd (p);
+        return _mm_min_pd (_mm_and_pd (_mm_and_pd (x, magnitudeMask), _mm_cmpord_pd (x, x)), limit);
+    };
+    __m128d peaks = _mm_setzero_pd(), p1 = peaks, p2 = peaks, p3 = peaks;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        peaks = _mm_max_pd (bounded (samples + i), peaks);
+        p1 = _mm_max_pd (bounded (samples + i + 2), p1);
+        p2 = _mm_max_pd (bounded (samples + i + 4), p2);
+        p3 = _mm_max_pd (bounded (samples + i + 6), p3);
     }
+    for (; i + 2 <= n; i += 2)
+        peaks = _mm_max_pd (bounded (samples + i), peaks);
+    peaks = _mm_max_pd (_mm_max_pd (peaks, p1), _mm_max_pd (p2, p3));
     double lanes[2];
     _mm_storeu_pd (lanes, peaks);
     double peak = lanes[0] > lanes[1] ? lanes[0] : lanes[1];

@@ -127,3 +127,36 @@ TEST (Engine, AHostBypassDelaysTheInputByTheReportedLatencyExactly)
             ASSERT_EQ (out.getSample (c, i), in.getSample (c, i - latency)) << c << " " << i;
     }
 }
+
+TEST (Engine, InputLevelsFollowEachChannelAsAPlainEnvelopeDoes)
+{
+    // Different noise levels left and right, long enough for the 300 ms envelopes to move.
+    juce::Random random (5);
+    juce::AudioBuffer<double> noise (2, 48000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, (random.nextDouble() * 2.0 - 1.0) * (c == 0 ? 0.5 : 0.05));
+
+    // The plain form, one sample after the other, on the input as fed (Gain 0 dB leaves it alone).
+    const double coefficient = 1.0 - std::exp (-1.0 / (rate * 0.3));
+    float expected[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        double env = 0.0;
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            env += (std::abs (noise.getSample (c, i)) - env) * coefficient;
+        expected[c] = (float) juce::jmax (-150.0, 20.0 * std::log10 (env));
+    }
+
+    for (const float k47In : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE (k47In);
+        ParameterSnapshot params;
+        params.k47In = k47In;
+        EngineRig rig (params);
+        auto work = noise;
+        rig.render (work);
+        EXPECT_EQ (rig.engine.getPublished().inputLevelLeft.load(), expected[0]);
+        EXPECT_EQ (rig.engine.getPublished().inputLevelRight.load(), expected[1]);
+    }
+}

@@ -63,6 +63,10 @@ TEST (RenderTool, RendersAFileAndMeasuresBothEnds)
     const auto json = juce::JSON::parse (result.toJson());
     EXPECT_NEAR ((double) json["output"]["integrated"], result.output.integrated, 0.001);
     EXPECT_EQ ((int) json["latencySamples"], 3);
+
+    // Six seconds through both 8x stages cannot take no time at all.
+    EXPECT_GT (result.processCpuSeconds, 0.0);
+    EXPECT_NEAR ((double) json["processCpuSeconds"], result.processCpuSeconds, 1.0e-4);
 }
 
 TEST (RenderTool, RefusesBadArgumentsAndUnknownParameters)

@@ -5,6 +5,7 @@
 #include <ebur128.h>
 
 #include <cmath>
+#include <ctime>
 
 namespace render
 {
@@ -76,7 +77,8 @@ juce::String Result::toJson() const
     return "{\"input\": " + loudness (input) + ", \"output\": " + loudness (output)
 
            + ", \"latencySamples\": " + juce::String (latencySamples) + ", \"samples\": " + juce::String (samples)
-           + ", \"sampleRate\": " + jsonNumber (sampleRate) + ", \"channels\": " + juce::String (channels) + "}";
+           + ", \"sampleRate\": " + jsonNumber (sampleRate) + ", \"channels\": " + juce::String (channels)
+           + ", \"processCpuSeconds\": " + juce::String (processCpuSeconds, 4) + "}";
 }
 
 std::optional<Options> parseArguments (const juce::StringArray& args, juce::String& error)
@@ -165,7 +167,10 @@ Result run (const Options& options)
     {
         const int n = juce::jmin (options.blockSize, (int) result.samples - start);
         in.add (audio, start, n);
+        // The loudness analysis costs more than the plug-in: only the process calls are timed.
+        const auto before = std::clock();
         plugin->process (audio, start, n);
+        result.processCpuSeconds += (double) (std::clock() - before) / CLOCKS_PER_SEC;
         out.add (audio, start, n);
     }
 

@@ -32,6 +32,7 @@ struct Result
     juce::int64 samples = 0;
     double sampleRate = 0.0;
     int channels = 0;
+    double processCpuSeconds = 0.0; // CPU time spent in the plug-in's process calls alone
 
     juce::String toJson() const;
 };
