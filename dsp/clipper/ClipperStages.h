@@ -12,8 +12,8 @@
 namespace k4748dsp
 {
 
-// The clipper's block-wise stages: the dynamic stage of one channel over a pass, and the
-// measuring and shaping of a pass. Only Clipper.cpp includes this.
+// The clipper's block-wise stages: drive, transients and the spring of one channel, and the
+// measuring and shaping of a pass. Only the clipper's own files include this.
 namespace clipperstages
 {
 constexpr double engageLevel = 0.70795;    // -3 dB
@@ -172,22 +172,9 @@ inline void updateSpring (Dynamics& d, const DynamicCoefficients& k, double w, d
     }
 }
 
-// Drive, the engage hysteresis and the dynamic stage over one pass: the driven input goes back
-// into x, each sample's reduction (negated dB) and engage amount out; true when any reduction.
-[[gnu::always_inline]] inline bool runDynamics (Dynamics& d,
-                                                const DynamicCoefficients& k,
-                                                const DriveSource& source,
-                                                double& drive,
-                                                int offset,
-                                                double* x,
-                                                int n,
-                                                double* window,
-                                                double* reduction,
-                                                double* engage) noexcept
+// The drive of one pass into x, sanitised; drive is left at the pass's last value.
+[[gnu::always_inline]] inline void driveInput (const DriveSource& source, double& drive, int offset, double* x, int n) noexcept
 {
-    double magnitude[passLength];
-    double transient[passLength];
-
     if (source.gains != nullptr)
     {
         for (int j = 0; j < n; ++j)
@@ -208,76 +195,39 @@ inline void updateSpring (Dynamics& d, const DynamicCoefficients& k, double w, d
         for (int j = 0; j < n; ++j)
             x[j] = levelmath::sanitise (drive * x[j], inputLimit);
     }
+}
 
-    for (int j = 0; j < n; ++j)
-        magnitude[j] = std::abs (x[j]);
-
-    transientsOf (magnitude, d.previousMagnitude, n, k, transient);
-
-    bool anyReduction = false;
-
-    for (int j = 0; j < n; ++j)
-    {
-        const double w = magnitude[j];
-        d.engaged = d.engaged ? ! (w < disengageLevel) : w >= engageLevel;
-        bool dynamic = true;
-
-        if (d.engaged)
+// The rise window's writes of a stretch of samples, done late: w and dynamic hold a sample's
+// magnitude and whether its stage ran, stride apart; a spring update reads the window only after them.
+inline void fillWindow (Dynamics& d,
+                        double* window,
+                        int riseLength,
+                        const double* w,
+                        const std::int64_t* dynamic,
+                        int stride,
+                        int from,
+                        int to) noexcept
+{
+    for (int j = from; j < to; ++j)
+        if (dynamic[j * stride] != 0)
         {
-            d.engageAmount = std::min (1.0, d.engageAmount + k.engageStep);
-        }
-        else if (d.engageAmount > 0.0)
-        {
-            d.engageAmount -= k.engageStep;
+            window[d.riseIndex] = w[j * stride];
 
-            if (d.engageAmount <= 0.0)
-            {
-                d.engageAmount = 0.0;
-                d.position = d.velocity = d.transientReduction = d.envelope = 0.0;
-                dynamic = false;
-            }
-        }
-        else
-        {
-            dynamic = false;
-        }
-
-        double reductionDb = 0.0;
-
-        if (dynamic)
-        {
-            const double rise = d.envelope + (w - d.envelope) * k.envelopeAttack;
-            const double fall = d.envelope * k.envelopeRelease;
-            d.envelope = w > d.envelope ? rise : fall;
-            window[d.riseIndex] = w;
-
-            if (++d.riseIndex >= k.riseLength)
+            if (++d.riseIndex >= riseLength)
                 d.riseIndex = 0;
 
             ++d.riseFill;
-
-            const double t0 = transient[j];
-            const double t = t0 <= d.transientReduction ? t0 + (d.transientReduction - t0) * k.transientRelease : t0;
-            d.transientReduction = t;
-
-            // The envelope level and the rise are only used here.
-            if (d.updatePhase == 0)
-                updateSpring (d, k, w, t, window);
-
-            reductionDb = t + d.position;
         }
+}
 
-        reduction[j] = -reductionDb;
-        engage[j] = d.engageAmount;
-        anyReduction = anyReduction || reductionDb != 0.0;
-
-        if (++d.updatePhase >= k.updateInterval)
-            d.updatePhase = 0;
-    }
-
-    d.sampleCounter += n;
-    d.previousMagnitude = magnitude[n - 1];
-    return anyReduction;
+inline double runFilter (const Clipper::Biquad& f, double x, double& x1, double& x2, double& y1, double& y2) noexcept
+{
+    const double y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
 }
 
 inline __m128d abs2 (__m128d v) noexcept
