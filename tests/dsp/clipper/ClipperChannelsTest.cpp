@@ -1,4 +1,5 @@
 #include "dsp/clipper/Clipper.h"
+#include "dsp/clipper/ClipperGroup.h"
 
 #include "dsp/util/FastMath.h"
 
@@ -579,4 +580,100 @@ TEST (ClipperChannels, ChannelsOutOfStepAfterMissingBlocksMatch)
         // The phases really differ between the channels by now.
         EXPECT_NE (clipper.channelState (0).updatePhase, clipper.channelState (5).updatePhase);
     }
+}
+
+// Each instruction level the processor has, with every group size it takes, against the
+// one-channel engine: the level this processor would not pick is checked as well.
+TEST (ClipperChannels, EveryInstructionLevelGivesTheSameBits)
+{
+    using namespace k4748dsp::clipperstages;
+    std::vector<Level> levels = {Level::sse2};
+    if (fastestLevel() == Level::avx2)
+        levels.push_back (Level::avx2);
+
+    const double rate = 384000.0;
+    const int total = 20000, block = 700;
+    const auto input = programmes (maxGroupSize, total, 29u, true);
+
+    for (const Level level : levels)
+        for (int flavour = 0; flavour < 3; ++flavour)
+            for (int count = 1; count <= groupSize (level); ++count)
+            {
+                SCOPED_TRACE (testing::Message() << "level " << (int) level << " flavour " << flavour << " count " << count);
+                k4748dsp::Clipper twin;
+                twin.prepare (rate, {0});
+                const auto k = perchannel::coefficientsFor (flavour, rate, twin);
+                const GroupSettings settings{{k.attack,
+                                              k.release,
+                                              k.transientRelease,
+                                              k.onset,
+                                              k.cap,
+                                              k.transientWeight,
+                                              k.levelWeight,
+                                              k.spring,
+                                              k.damper,
+                                              k.step,
+                                              k.engageStep,
+                                              k.riseLength,
+                                              k.interval},
+                                             {nullptr, false, 4.0, 4.0, 0.0},
+                                             {k.ceiling, k.ceilingInput},
+                                             k.sharp,
+                                             k.vintage};
+
+                std::vector<k4748dsp::Clipper::ChannelState> states ((size_t) count);
+                std::vector<perchannel::Channel> reference ((size_t) count);
+                for (int c = 0; c < count; ++c)
+                {
+                    states[(size_t) c].riseWindow.assign ((size_t) k.riseLength, 0.0);
+                    reference[(size_t) c].window.assign ((size_t) k.riseLength, 0.0);
+                }
+
+                std::int64_t clippedTotal = 0;
+                for (int at = 0; at < total; at += block)
+                {
+                    std::vector<std::vector<double>> mine ((size_t) count), theirs ((size_t) count);
+                    std::vector<std::int64_t> clipped ((size_t) count, 0), referenceClipped ((size_t) count, 0);
+                    GroupChannel group[maxGroupSize];
+                    double peak = 0.0, referencePeak = 0.0;
+                    for (int c = 0; c < count; ++c)
+                    {
+                        mine[(size_t) c].assign (input[(size_t) c].begin() + at, input[(size_t) c].begin() + at + block);
+                        theirs[(size_t) c] = mine[(size_t) c];
+                        group[c] = {&states[(size_t) c], mine[(size_t) c].data(), &clipped[(size_t) c]};
+                        perchannel::processChannel (flavour,
+                                                    k,
+                                                    reference[(size_t) c],
+                                                    theirs[(size_t) c].data(),
+                                                    block,
+                                                    nullptr,
+                                                    false,
+                                                    4.0,
+                                                    4.0,
+                                                    0.0,
+                                                    referenceClipped[(size_t) c],
+                                                    referencePeak);
+                    }
+                    processGroup (level, flavour, settings, group, count, block, peak);
+
+                    ASSERT_EQ (bitsOf (peak), bitsOf (referencePeak)) << "block at " << at;
+                    for (int c = 0; c < count; ++c)
+                    {
+                        for (int i = 0; i < block; ++i)
+                            ASSERT_EQ (bitsOf (mine[(size_t) c][(size_t) i]), bitsOf (theirs[(size_t) c][(size_t) i]))
+                                << "channel " << c << " sample " << at + i;
+                        const auto& s = states[(size_t) c];
+                        const auto& r = reference[(size_t) c];
+                        ASSERT_EQ (clipped[(size_t) c], referenceClipped[(size_t) c]);
+                        clippedTotal += clipped[(size_t) c];
+                        ASSERT_EQ (s.position, r.position);
+                        ASSERT_EQ (s.velocity, r.velocity);
+                        ASSERT_EQ (s.envelope, r.envelope);
+                        ASSERT_EQ (s.transientReduction, r.transientReduction);
+                        ASSERT_EQ (s.engageAmount, r.engageAmount);
+                        ASSERT_EQ (s.riseWindow, r.window);
+                    }
+                }
+                EXPECT_GT (clippedTotal, (std::int64_t) total * count / 20);
+            }
 }
