@@ -276,6 +276,9 @@ runGroup (const GroupSettings& g, const GroupChannel* channels, int count, int n
         bool resting = true;
 
         for (int l = 0; l < count; ++l)
+            resting = resting && s.engaged[l] == 0 && ! (s.amount[l] > 0.0);
+
+        for (int l = 0; l < count; ++l)
         {
             // Each channel steps the same ramp from the same value.
             double* x = channels[l].data + start;
@@ -294,10 +297,11 @@ runGroup (const GroupSettings& g, const GroupChannel* channels, int count, int n
             {
                 p.w[j * L + l] = magnitude[j];
                 p.t[j * L + l] = transient[j];
-                loudest = magnitude[j] > loudest ? magnitude[j] : loudest;
             }
 
-            resting = resting && s.engaged[l] == 0 && ! (s.amount[l] > 0.0);
+            if (resting)
+                for (int j = 0; j < n; ++j)
+                    loudest = magnitude[j] > loudest ? magnitude[j] : loudest;
 
             d.previousMagnitude = magnitude[n - 1];
             lanes[l].filled = 0;

@@ -235,19 +235,32 @@ inline __m128d abs2 (__m128d v) noexcept
     return _mm_and_pd (v, _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll)));
 }
 
-// The peak before the curve and the count of samples above the ceiling, two at a time: a
-// maximum and a count come out the same in any order.
+// The peak before the curve and the count of samples above the ceiling, four at a time: a
+// maximum (a NaN never enters it) and a count come out the same in any order.
 inline void measurePass (const double* x, int n, double ceiling, double& peak, std::int64_t& clipped) noexcept
 {
-    __m128d p = _mm_set1_pd (peak);
+    // Two maxima side by side, so that each waits on every other pair only.
+    __m128d p = _mm_set1_pd (peak), q = p;
     __m128i count = _mm_setzero_si128();
     const __m128d c = _mm_set1_pd (ceiling);
     int j = 0;
 
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128d a = abs2 (_mm_loadu_pd (x + j));
+        const __m128d b = abs2 (_mm_loadu_pd (x + j + 2));
+        p = _mm_max_pd (a, p); // a > p ? a : p
+        q = _mm_max_pd (b, q);
+        count = _mm_sub_epi64 (count, _mm_castpd_si128 (_mm_cmpgt_pd (a, c)));
+        count = _mm_sub_epi64 (count, _mm_castpd_si128 (_mm_cmpgt_pd (b, c)));
+    }
+
+    p = _mm_max_pd (q, p);
+
     for (; j + 2 <= n; j += 2)
     {
         const __m128d a = abs2 (_mm_loadu_pd (x + j));
-        p = _mm_max_pd (a, p); // a > p ? a : p
+        p = _mm_max_pd (a, p);
         count = _mm_sub_epi64 (count, _mm_castpd_si128 (_mm_cmpgt_pd (a, c)));
     }
 
