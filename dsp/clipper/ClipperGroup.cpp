@@ -7,6 +7,7 @@
 #include "dsp/util/FastMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,113 @@ template <typename D> struct Pass
     alignas (32) double gain[passLength * lanes];
     alignas (32) std::int64_t dynamic[passLength * lanes];
 };
+
+// The lanes of each 4-bit mask, packed low, and how many there are.
+alignas (16) constexpr std::int32_t packedLanes[16][4] = {{0, 0, 0, 0},
+                                                          {0, 0, 0, 0},
+                                                          {1, 0, 0, 0},
+                                                          {0, 1, 0, 0},
+                                                          {2, 0, 0, 0},
+                                                          {0, 2, 0, 0},
+                                                          {1, 2, 0, 0},
+                                                          {0, 1, 2, 0},
+                                                          {3, 0, 0, 0},
+                                                          {0, 3, 0, 0},
+                                                          {1, 3, 0, 0},
+                                                          {0, 1, 3, 0},
+                                                          {2, 3, 0, 0},
+                                                          {0, 2, 3, 0},
+                                                          {1, 2, 3, 0},
+                                                          {0, 1, 2, 3}};
+constexpr int lanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+template <typename D> [[gnu::always_inline]] inline int maskBits (MaskOf<D> m) noexcept
+{
+    __m128d halves[lanesOf<D> / 2];
+    std::memcpy (halves, &m, sizeof (m));
+
+    if constexpr (lanesOf<D> == 4)
+        return _mm_movemask_pd (halves[0]) | (_mm_movemask_pd (halves[1]) << 2);
+    else
+        return _mm_movemask_pd (halves[0]);
+}
+
+template <typename D> [[gnu::always_inline]] inline D magnitudeOf (D v) noexcept
+{
+    using U = MaskOf<D>;
+    return std::bit_cast<D> (std::bit_cast<U> (v) & 0x7fffffffffffffffll);
+}
+
+// The magnitudes of the lanes' samples, sample after sample: out[j x lanes + l] = |x[l][j]|.
+template <typename D>
+[[gnu::always_inline]] inline void interleaveMagnitudes (const double* const* x, double* out, int n) noexcept
+{
+    constexpr int L = lanesOf<D>;
+    int j = 0;
+
+    for (; j + L <= n; j += L)
+    {
+        if constexpr (L == 4)
+        {
+            const D a = load<D> (x[0] + j), b = load<D> (x[1] + j), c = load<D> (x[2] + j), d = load<D> (x[3] + j);
+            const D ab0 = __builtin_shufflevector (a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector (a, b, 1, 5, 3, 7);
+            const D cd0 = __builtin_shufflevector (c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector (c, d, 1, 5, 3, 7);
+            store (out + j * L, magnitudeOf (__builtin_shufflevector (ab0, cd0, 0, 1, 4, 5)));
+            store (out + j * L + 4, magnitudeOf (__builtin_shufflevector (ab1, cd1, 0, 1, 4, 5)));
+            store (out + j * L + 8, magnitudeOf (__builtin_shufflevector (ab0, cd0, 2, 3, 6, 7)));
+            store (out + j * L + 12, magnitudeOf (__builtin_shufflevector (ab1, cd1, 2, 3, 6, 7)));
+        }
+        else
+        {
+            const D a = load<D> (x[0] + j), b = load<D> (x[1] + j);
+            store (out + j * L, magnitudeOf (__builtin_shufflevector (a, b, 0, 2)));
+            store (out + j * L + 2, magnitudeOf (__builtin_shufflevector (a, b, 1, 3)));
+        }
+    }
+
+    for (; j < n; ++j)
+        for (int l = 0; l < L; ++l)
+            out[j * L + l] = std::abs (x[l][j]);
+}
+
+// The transient term of every lane and sample of a pass, as transientsOf gives it for one
+// channel: the cases told apart without branches, the logarithms only where the term lies
+// between onset and cap, gathered into one list.
+template <typename D>
+[[gnu::always_inline]] inline void transientLanes (Pass<D>& p, D previous, int n, const DynamicCoefficients& k) noexcept
+{
+    constexpr int L = lanesOf<D>;
+    alignas (16) std::int32_t pending[passLength * L + 4];
+    int count = 0;
+    const D floor = splat<D> (riseFloor), smallest = splat<D> (minMagnitude), zero = splat<D> (0.0);
+    const D cap = splat<D> (k.transientCapRatio), onset = splat<D> (k.transientOnsetRatio);
+    const D capValue = splat<D> (maxTransientDb);
+    D before = previous;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const D x = load<D> (p.w + j * L);
+        const D pe = before > smallest ? before : smallest; // std::max (minMagnitude, before)
+        const auto rising = (x > floor) & (x > before);
+        const auto capped = rising & (x >= pe * cap);
+        const auto between = ~capped & rising & (x > pe * onset);
+        store (p.t + j * L, capped ? capValue : zero);
+        const int bits = maskBits<D> (between);
+        const __m128i at =
+            _mm_add_epi32 (_mm_set1_epi32 (j * L), _mm_load_si128 (reinterpret_cast<const __m128i*> (packedLanes[bits])));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (pending + count), at);
+        count += lanesSet[bits];
+        before = x;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int m = pending[i];
+        const double pe = std::max (minMagnitude, m >= L ? p.w[m - L] : previous[m % L]);
+        p.t[m] = std::min (maxTransientDb,
+                           (std::log (p.w[m] / pe) * dbPerNeper * transientPerDb - 1.0) * k.transientWeight * transientScale);
+    }
+}
 
 // The spring of each lane whose update falls on sample j and whose stage ran there.
 template <typename D>
@@ -252,8 +360,7 @@ runGroup (const GroupSettings& g, const GroupChannel* channels, int count, int n
     Pass<D> p;
 
     // Lanes without a channel see silence, which never engages.
-    std::fill (std::begin (p.w), std::end (p.w), 0.0);
-    std::fill (std::begin (p.t), std::end (p.t), 0.0);
+    alignas (32) const double silence[passLength] = {};
 
     for (int l = 0; l < count; ++l)
     {
@@ -278,34 +385,44 @@ runGroup (const GroupSettings& g, const GroupChannel* channels, int count, int n
         for (int l = 0; l < count; ++l)
             resting = resting && s.engaged[l] == 0 && ! (s.amount[l] > 0.0);
 
-        for (int l = 0; l < count; ++l)
+        const double* x[L];
+        D previous = splat<D> (0.0);
+
+        for (int l = 0; l < L; ++l)
         {
-            // Each channel steps the same ramp from the same value.
-            double* x = channels[l].data + start;
-            passDrive = drive;
-            driveInput (g.drive, passDrive, start, x, n);
-            double magnitude[passLength];
-            double transient[passLength];
+            x[l] = silence;
 
-            for (int j = 0; j < n; ++j)
-                magnitude[j] = std::abs (x[j]);
+            if (l < count)
+            {
+                // Each channel steps the same ramp from the same value.
+                double* data = channels[l].data + start;
+                passDrive = drive;
+                driveInput (g.drive, passDrive, start, data, n);
+                x[l] = data;
+                previous[l] = lanes[l].d.previousMagnitude;
+                lanes[l].filled = 0;
+                lanes[l].nextSpring = lanes[l].d.updatePhase == 0 ? 0 : k.updateInterval - lanes[l].d.updatePhase;
+            }
+        }
 
-            Dynamics& d = lanes[l].d;
-            transientsOf (magnitude, d.previousMagnitude, n, k, transient);
+        interleaveMagnitudes<D> (x, p.w, n);
+        transientLanes<D> (p, previous, n, k);
+
+        for (int l = 0; l < count; ++l)
+            lanes[l].d.previousMagnitude = p.w[(n - 1) * L + l];
+
+        if (resting)
+        {
+            D m = splat<D> (0.0);
 
             for (int j = 0; j < n; ++j)
             {
-                p.w[j * L + l] = magnitude[j];
-                p.t[j * L + l] = transient[j];
+                const D w = load<D> (p.w + j * L);
+                m = w > m ? w : m;
             }
 
-            if (resting)
-                for (int j = 0; j < n; ++j)
-                    loudest = magnitude[j] > loudest ? magnitude[j] : loudest;
-
-            d.previousMagnitude = magnitude[n - 1];
-            lanes[l].filled = 0;
-            lanes[l].nextSpring = d.updatePhase == 0 ? 0 : k.updateInterval - d.updatePhase;
+            for (int l = 0; l < L; ++l)
+                loudest = m[l] > loudest ? m[l] : loudest;
         }
 
         drive = passDrive;
