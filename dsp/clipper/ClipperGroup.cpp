@@ -3,6 +3,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "dsp/clipper/ClipperGroup.h"
+#include "dsp/clipper/ClipperLanes.h"
 
 #include "dsp/util/FastMath.h"
 
@@ -21,29 +22,7 @@ namespace
 using fastmath::Double2;
 using fastmath::Double4;
 
-template <typename D> constexpr int lanesOf = static_cast<int> (sizeof (D) / sizeof (double));
-
-template <typename D> using MaskOf = decltype (D{} < D{});
-
-template <typename D> [[gnu::always_inline]] inline D splat (double v) noexcept
-{
-    if constexpr (lanesOf<D> == 4)
-        return D{v, v, v, v};
-    else
-        return D{v, v};
-}
-
-template <typename D> [[gnu::always_inline]] inline D load (const double* p) noexcept
-{
-    D v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-template <typename V> [[gnu::always_inline]] inline void store (void* p, V v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using namespace clipperlanes;
 
 // The dynamic stage's values that change on every sample, one channel per lane.
 template <typename D> struct LaneState
@@ -72,6 +51,7 @@ template <typename D> struct Pass
     alignas (32) double engage[passLength * lanes];
     alignas (32) double gain[passLength * lanes];
     alignas (32) std::int64_t dynamic[passLength * lanes];
+    alignas (32) double x[passLength * lanes]; // the audio, for the filters
 };
 
 // The lanes of each 4-bit mask, packed low, and how many there are.
@@ -93,57 +73,8 @@ alignas (16) constexpr std::int32_t packedLanes[16][4] = {{0, 0, 0, 0},
                                                           {0, 1, 2, 3}};
 constexpr int lanesSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
-template <typename D> [[gnu::always_inline]] inline int maskBits (MaskOf<D> m) noexcept
-{
-    __m128d halves[lanesOf<D> / 2];
-    std::memcpy (halves, &m, sizeof (m));
-
-    if constexpr (lanesOf<D> == 4)
-        return _mm_movemask_pd (halves[0]) | (_mm_movemask_pd (halves[1]) << 2);
-    else
-        return _mm_movemask_pd (halves[0]);
-}
-
-template <typename D> [[gnu::always_inline]] inline D magnitudeOf (D v) noexcept
-{
-    using U = MaskOf<D>;
-    return std::bit_cast<D> (std::bit_cast<U> (v) & 0x7fffffffffffffffll);
-}
-
-// The magnitudes of the lanes' samples, sample after sample: out[j x lanes + l] = |x[l][j]|.
-template <typename D>
-[[gnu::always_inline]] inline void interleaveMagnitudes (const double* const* x, double* out, int n) noexcept
-{
-    constexpr int L = lanesOf<D>;
-    int j = 0;
-
-    for (; j + L <= n; j += L)
-    {
-        if constexpr (L == 4)
-        {
-            const D a = load<D> (x[0] + j), b = load<D> (x[1] + j), c = load<D> (x[2] + j), d = load<D> (x[3] + j);
-            const D ab0 = __builtin_shufflevector (a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector (a, b, 1, 5, 3, 7);
-            const D cd0 = __builtin_shufflevector (c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector (c, d, 1, 5, 3, 7);
-            store (out + j * L, magnitudeOf (__builtin_shufflevector (ab0, cd0, 0, 1, 4, 5)));
-            store (out + j * L + 4, magnitudeOf (__builtin_shufflevector (ab1, cd1, 0, 1, 4, 5)));
-            store (out + j * L + 8, magnitudeOf (__builtin_shufflevector (ab0, cd0, 2, 3, 6, 7)));
-            store (out + j * L + 12, magnitudeOf (__builtin_shufflevector (ab1, cd1, 2, 3, 6, 7)));
-        }
-        else
-        {
-            const D a = load<D> (x[0] + j), b = load<D> (x[1] + j);
-            store (out + j * L, magnitudeOf (__builtin_shufflevector (a, b, 0, 2)));
-            store (out + j * L + 2, magnitudeOf (__builtin_shufflevector (a, b, 1, 3)));
-        }
-    }
-
-    for (; j < n; ++j)
-        for (int l = 0; l < L; ++l)
-            out[j * L + l] = std::abs (x[l][j]);
-}
-
-// The transient term of every lane and sample of a pass, as transientsOf gives it for one
-// channel: the cases told apart without branches, the logarithms only where the term lies
+// The transient term of every lane and sample of a pass, as the one-channel engine gave it:
+// the cases told apart without branches, the logarithms only where the term lies
 // between onset and cap, gathered into one list.
 template <typename D>
 [[gnu::always_inline]] inline void transientLanes (Pass<D>& p, D previous, int n, const DynamicCoefficients& k) noexcept
@@ -274,196 +205,157 @@ runLanes (LaneState<D>& s, Lane* lanes, int count, const DynamicCoefficients& k,
     return nonZero;
 }
 
-// One channel's pass after its dynamic stage: the gains, SHARP's filter, the measuring, the
-// curve with VINTAGE's filter, the clamp. Its reductions, engage amounts and gains are L apart.
-template <int flavourIndex, int L>
-[[gnu::always_inline]] inline void finishPass (const GroupSettings& g,
-                                               double* x,
-                                               int n,
-                                               const double* reduction,
-                                               const double* engage,
-                                               const double* gain,
-                                               bool anyReduction,
-                                               double* sharpState,
-                                               double* vintageState,
-                                               double& peak,
-                                               std::int64_t& clipped) noexcept
+// One channel's gains, where its stage reduced: reductions, engage amounts and gains are L apart.
+template <int L>
+[[gnu::always_inline]] inline void
+applyGains (double* x, int n, const double* reduction, const double* engage, const double* gain) noexcept
 {
-    if (anyReduction)
-        for (int j = 0; j < n; ++j)
-            x[j] = reduction[j * L] != 0.0 ? ((gain[j * L] - 1.0) * engage[j * L] + 1.0) * x[j] : x[j];
+    for (int j = 0; j < n; ++j)
+        x[j] = reduction[j * L] != 0.0 ? ((gain[j * L] - 1.0) * engage[j * L] + 1.0) * x[j] : x[j];
+}
+
+// Everything of a group that lives across its passes.
+template <typename D> struct Group
+{
+    static constexpr int lanes = lanesOf<D>;
+    Lane lane[lanes];
+    D sharp[4], vintage[4]; // the filters' x1, x2, y1, y2
+    std::int64_t clipped[lanes] = {};
+    double* audio[lanes];                       // this pass's samples of each lane
+    alignas (32) double spare[passLength] = {}; // the audio of lanes without a channel: silence
+    Pass<D> p;
+};
+
+// A pass's drive, magnitudes and transient terms; true where no lane can change but its phase:
+// all rest disengaged and stay below the engage level.
+template <typename D>
+[[gnu::always_inline]] inline bool
+readPass (Group<D>& g, const LaneState<D>& s, const GroupSettings& settings, int count, int start, int n, double& drive) noexcept
+{
+    constexpr int L = lanesOf<D>;
+    const DynamicCoefficients& k = settings.dynamics;
+    bool resting = true;
+    double passDrive = drive;
+    D previous = splat<D> (0.0);
+
+    for (int l = 0; l < count; ++l)
+    {
+        // Each channel steps the same ramp from the same value.
+        Dynamics& d = g.lane[l].d;
+        passDrive = drive;
+        driveInput (settings.drive, passDrive, start, g.audio[l], n);
+        previous[l] = d.previousMagnitude;
+        g.lane[l].filled = 0;
+        g.lane[l].nextSpring = d.updatePhase == 0 ? 0 : k.updateInterval - d.updatePhase;
+        resting = resting && s.engaged[l] == 0 && ! (s.amount[l] > 0.0);
+    }
+
+    drive = passDrive;
+    interleave<D, true> (g.audio, g.p.w, n);
+    transientLanes<D> (g.p, previous, n, k);
+
+    for (int l = 0; l < count; ++l)
+        g.lane[l].d.previousMagnitude = g.p.w[(n - 1) * L + l];
+
+    if (! resting)
+        return false;
+
+    D loudest = splat<D> (0.0);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const D w = load<D> (g.p.w + j * L);
+        loudest = w > loudest ? w : loudest;
+    }
+
+    return maskBits<D> (loudest < splat<D> (engageLevel)) == (1 << L) - 1;
+}
+
+// A pass after the dynamic stage: the gains, SHARP's filter, the measuring, the curve with
+// VINTAGE's filter, the clamp.
+template <int flavourIndex, typename D>
+[[gnu::always_inline]] inline void
+finishPass (Group<D>& g, const GroupSettings& settings, int count, int n, MaskOf<D> reduced, double& peak) noexcept
+{
+    constexpr int L = lanesOf<D>;
+    Pass<D>& p = g.p;
+
+    // Both powers of every lane in one call.
+    if (maskBits<D> (reduced) != 0)
+        fastmath::dbToGainArray (p.reduction, p.gain, n * L);
+
+    for (int l = 0; l < count; ++l)
+        if (reduced[l] != 0)
+            applyGains<L> (g.audio[l], n, p.reduction + l, p.engage + l, p.gain + l);
 
     if constexpr (flavourIndex == Clipper::sharp)
     {
-        double x1 = sharpState[0], x2 = sharpState[1], y1 = sharpState[2], y2 = sharpState[3];
-
-        for (int j = 0; j < n; ++j)
-            x[j] = runFilter (g.sharpFilter, x[j], x1, x2, y1, y2);
-
-        sharpState[0] = x1;
-        sharpState[1] = x2;
-        sharpState[2] = y1;
-        sharpState[3] = y2;
+        interleave<D, false> (g.audio, p.x, n);
+        filterLanes<D, false> (settings.sharpFilter, g.sharp, p.x, n, 0.0);
+        deinterleave<D> (p.x, g.audio, n);
     }
 
     if constexpr (flavourIndex == Clipper::vintage)
     {
-        measurePass (x, n, g.shape.ceiling, peak, clipped);
-        double x1 = vintageState[0], x2 = vintageState[1], y1 = vintageState[2], y2 = vintageState[3];
-
-        for (int j = 0; j < n; ++j)
+        for (int l = 0; l < count; ++l)
         {
-            const double y = std::abs (x[j]) > lowestKnee ? Clipper::curveVintage (x[j]) : x[j];
-            x[j] = std::clamp (runFilter (g.vintageFilter, y, x1, x2, y1, y2), -g.shape.ceiling, g.shape.ceiling);
+            double* x = g.audio[l];
+            measurePass (x, n, settings.shape.ceiling, peak, g.clipped[l]);
+
+            for (int j = 0; j < n; ++j)
+                x[j] = std::abs (x[j]) > lowestKnee ? Clipper::curveVintage (x[j]) : x[j];
         }
 
-        vintageState[0] = x1;
-        vintageState[1] = x2;
-        vintageState[2] = y1;
-        vintageState[3] = y2;
+        interleave<D, false> (g.audio, p.x, n);
+        filterLanes<D, true> (settings.vintageFilter, g.vintage, p.x, n, settings.shape.ceiling);
+        deinterleave<D> (p.x, g.audio, n);
     }
     else
     {
-        shapePass<flavourIndex == Clipper::sharp> (x, n, g.shape, peak, clipped);
+        for (int l = 0; l < count; ++l)
+            shapePass<flavourIndex == Clipper::sharp> (g.audio[l], n, settings.shape, peak, g.clipped[l]);
     }
 }
 
-template <typename D> [[gnu::always_inline]] inline LaneState<D> loadLanes (const Lane* lanes, int count) noexcept
+template <typename D>
+[[gnu::always_inline]] inline void loadGroup (Group<D>& g, LaneState<D>& s, const GroupChannel* channels, int count) noexcept
 {
     const D zero = splat<D> (0.0);
-    LaneState<D> s{zero, zero, zero, zero, zero, zero < zero};
+    s = {zero, zero, zero, zero, zero, zero < zero};
+
+    for (int i = 0; i < 4; ++i)
+        g.sharp[i] = g.vintage[i] = zero;
 
     for (int l = 0; l < count; ++l)
     {
-        const Dynamics& d = lanes[l].d;
+        const Clipper::ChannelState& c = *channels[l].state;
+        const Dynamics d = Dynamics::from (c);
+        g.lane[l].d = d;
+        g.lane[l].window = channels[l].state->riseWindow.data();
         s.amount[l] = d.engageAmount;
         s.position[l] = d.position;
         s.velocity[l] = d.velocity;
         s.transient[l] = d.transientReduction;
         s.envelope[l] = d.envelope;
         s.engaged[l] = d.engaged ? -1 : 0;
-    }
-
-    return s;
-}
-
-template <int flavourIndex, typename D>
-[[gnu::always_inline]] inline void
-runGroup (const GroupSettings& g, const GroupChannel* channels, int count, int numSamples, double& peak) noexcept
-{
-    constexpr int L = lanesOf<D>;
-    const DynamicCoefficients& k = g.dynamics;
-    Lane lanes[L];
-    double sharpState[L][4], vintageState[L][4];
-    std::int64_t clipped[L] = {};
-    double drive = g.drive.start;
-    Pass<D> p;
-
-    // Lanes without a channel see silence, which never engages.
-    alignas (32) const double silence[passLength] = {};
-
-    for (int l = 0; l < count; ++l)
-    {
-        const Clipper::ChannelState& c = *channels[l].state;
-        lanes[l].d = Dynamics::from (c);
-        lanes[l].window = channels[l].state->riseWindow.data();
         const double sharp[4] = {c.sharpX1, c.sharpX2, c.sharpY1, c.sharpY2};
         const double vintage[4] = {c.vintageX1, c.vintageX2, c.vintageY1, c.vintageY2};
-        std::copy (sharp, sharp + 4, sharpState[l]);
-        std::copy (vintage, vintage + 4, vintageState[l]);
-    }
 
-    LaneState<D> s = loadLanes<D> (lanes, count);
-
-    for (int start = 0; start < numSamples; start += passLength)
-    {
-        const int n = std::min (passLength, numSamples - start);
-        double passDrive = drive;
-        double loudest = 0.0;
-        bool resting = true;
-
-        for (int l = 0; l < count; ++l)
-            resting = resting && s.engaged[l] == 0 && ! (s.amount[l] > 0.0);
-
-        const double* x[L];
-        D previous = splat<D> (0.0);
-
-        for (int l = 0; l < L; ++l)
+        for (int i = 0; i < 4; ++i)
         {
-            x[l] = silence;
-
-            if (l < count)
-            {
-                // Each channel steps the same ramp from the same value.
-                double* data = channels[l].data + start;
-                passDrive = drive;
-                driveInput (g.drive, passDrive, start, data, n);
-                x[l] = data;
-                previous[l] = lanes[l].d.previousMagnitude;
-                lanes[l].filled = 0;
-                lanes[l].nextSpring = lanes[l].d.updatePhase == 0 ? 0 : k.updateInterval - lanes[l].d.updatePhase;
-            }
-        }
-
-        interleaveMagnitudes<D> (x, p.w, n);
-        transientLanes<D> (p, previous, n, k);
-
-        for (int l = 0; l < count; ++l)
-            lanes[l].d.previousMagnitude = p.w[(n - 1) * L + l];
-
-        if (resting)
-        {
-            D m = splat<D> (0.0);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const D w = load<D> (p.w + j * L);
-                m = w > m ? w : m;
-            }
-
-            for (int l = 0; l < L; ++l)
-                loudest = m[l] > loudest ? m[l] : loudest;
-        }
-
-        drive = passDrive;
-
-        // Disengaged lanes that stay below the engage level change nothing but their phase.
-        const bool still = resting && loudest < engageLevel;
-        const MaskOf<D> nonZero = still ? s.engaged & 0 : runLanes (s, lanes, count, k, p, n);
-        bool anyReduction = false;
-
-        for (int l = 0; l < count; ++l)
-            anyReduction = anyReduction || nonZero[l] != 0;
-
-        // Both powers of every lane in one call.
-        if (anyReduction)
-            fastmath::dbToGainArray (p.reduction, p.gain, n * L);
-
-        for (int l = 0; l < count; ++l)
-        {
-            Dynamics& d = lanes[l].d;
-            if (! still)
-                fillWindow (d, lanes[l].window, k.riseLength, p.w + l, p.dynamic + l, L, lanes[l].filled, n);
-
-            d.sampleCounter += n;
-            d.updatePhase = static_cast<int> ((d.updatePhase + static_cast<std::int64_t> (n)) % k.updateInterval);
-            finishPass<flavourIndex, L> (g,
-                                         channels[l].data + start,
-                                         n,
-                                         p.reduction + l,
-                                         p.engage + l,
-                                         p.gain + l,
-                                         nonZero[l] != 0,
-                                         sharpState[l],
-                                         vintageState[l],
-                                         peak,
-                                         clipped[l]);
+            g.sharp[i][l] = sharp[i];
+            g.vintage[i][l] = vintage[i];
         }
     }
+}
 
+template <typename D>
+[[gnu::always_inline]] inline void
+storeGroup (const Group<D>& g, const LaneState<D>& s, const GroupChannel* channels, int count) noexcept
+{
     for (int l = 0; l < count; ++l)
     {
-        Dynamics& d = lanes[l].d;
+        Dynamics d = g.lane[l].d;
         d.engageAmount = s.amount[l];
         d.position = s.position[l];
         d.velocity = s.velocity[l];
@@ -473,16 +365,54 @@ runGroup (const GroupSettings& g, const GroupChannel* channels, int count, int n
 
         Clipper::ChannelState& c = *channels[l].state;
         d.storeInto (c);
-        c.sharpX1 = sharpState[l][0];
-        c.sharpX2 = sharpState[l][1];
-        c.sharpY1 = sharpState[l][2];
-        c.sharpY2 = sharpState[l][3];
-        c.vintageX1 = vintageState[l][0];
-        c.vintageX2 = vintageState[l][1];
-        c.vintageY1 = vintageState[l][2];
-        c.vintageY2 = vintageState[l][3];
-        *channels[l].clipped += clipped[l];
+        c.sharpX1 = g.sharp[0][l];
+        c.sharpX2 = g.sharp[1][l];
+        c.sharpY1 = g.sharp[2][l];
+        c.sharpY2 = g.sharp[3][l];
+        c.vintageX1 = g.vintage[0][l];
+        c.vintageX2 = g.vintage[1][l];
+        c.vintageY1 = g.vintage[2][l];
+        c.vintageY2 = g.vintage[3][l];
+        *channels[l].clipped += g.clipped[l];
     }
+}
+
+template <int flavourIndex, typename D>
+[[gnu::always_inline]] inline void
+runGroup (const GroupSettings& settings, const GroupChannel* channels, int count, int numSamples, double& peak) noexcept
+{
+    constexpr int L = lanesOf<D>;
+    const DynamicCoefficients& k = settings.dynamics;
+    Group<D> g;
+    LaneState<D> s; // apart from the group, whose parts go out to calls: these stay in registers
+    loadGroup (g, s, channels, count);
+    double drive = settings.drive.start;
+
+    for (int start = 0; start < numSamples; start += passLength)
+    {
+        const int n = std::min (passLength, numSamples - start);
+
+        for (int l = 0; l < L; ++l)
+            g.audio[l] = l < count ? channels[l].data + start : g.spare;
+
+        const bool still = readPass (g, s, settings, count, start, n, drive);
+        const MaskOf<D> reduced = still ? s.engaged & 0 : runLanes (s, g.lane, count, k, g.p, n);
+
+        for (int l = 0; l < count; ++l)
+        {
+            Dynamics& d = g.lane[l].d;
+
+            if (! still)
+                fillWindow (d, g.lane[l].window, k.riseLength, g.p.w + l, g.p.dynamic + l, L, g.lane[l].filled, n);
+
+            d.sampleCounter += n;
+            d.updatePhase = static_cast<int> ((d.updatePhase + static_cast<std::int64_t> (n)) % k.updateInterval);
+        }
+
+        finishPass<flavourIndex> (g, settings, count, n, reduced, peak);
+    }
+
+    storeGroup (g, s, channels, count);
 }
 
 template <typename D>

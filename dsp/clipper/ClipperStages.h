@@ -96,56 +96,6 @@ struct ShapeConstants
     double ceilingInput; // from here on the clamp alone decides
 };
 
-// The transient term of every sample of a pass: its rise over the previous magnitude in dB,
-// scaled and capped. The cases are told apart without branches and only the samples whose
-// term lies between onset and cap take a logarithm, gathered into one list, so that noise,
-// which rises on every other sample, costs no mispredicted branch.
-inline void transientsOf (const double* w, double previous, int n, const DynamicCoefficients& k, double* t) noexcept
-{
-    int pending[passLength];
-    int count = 0;
-    int j = 0;
-
-    const __m128d floor = _mm_set1_pd (riseFloor), smallest = _mm_set1_pd (minMagnitude);
-    const __m128d cap = _mm_set1_pd (k.transientCapRatio), onset = _mm_set1_pd (k.transientOnsetRatio);
-    const __m128d capValue = _mm_set1_pd (maxTransientDb);
-
-    for (; j + 2 <= n; j += 2)
-    {
-        const __m128d x = _mm_loadu_pd (w + j);
-        const __m128d p = j > 0 ? _mm_loadu_pd (w + j - 1) : _mm_set_pd (w[0], previous);
-        const __m128d pe = _mm_max_pd (p, smallest); // std::max (minMagnitude, p)
-        const __m128d rising = _mm_and_pd (_mm_cmpgt_pd (x, floor), _mm_cmpgt_pd (x, p));
-        const __m128d capped = _mm_and_pd (rising, _mm_cmpge_pd (x, _mm_mul_pd (pe, cap)));
-        const __m128d between = _mm_andnot_pd (capped, _mm_and_pd (rising, _mm_cmpgt_pd (x, _mm_mul_pd (pe, onset))));
-        _mm_storeu_pd (t + j, _mm_and_pd (capped, capValue));
-        const int lanes = _mm_movemask_pd (between);
-        pending[count] = j;
-        count += lanes & 1;
-        pending[count] = j + 1;
-        count += lanes >> 1;
-    }
-
-    for (; j < n; ++j)
-    {
-        const double p = j > 0 ? w[j - 1] : previous;
-        const double pe = std::max (minMagnitude, p);
-        const bool rising = w[j] > riseFloor && w[j] > p;
-        const bool capped = rising && w[j] >= pe * k.transientCapRatio;
-        t[j] = capped ? maxTransientDb : 0.0;
-        pending[count] = j;
-        count += rising && ! capped && w[j] > pe * k.transientOnsetRatio ? 1 : 0;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        const int m = pending[i];
-        const double pe = std::max (minMagnitude, m > 0 ? w[m - 1] : previous);
-        t[m] = std::min (maxTransientDb,
-                         (std::log (w[m] / pe) * dbPerNeper * transientPerDb - 1.0) * k.transientWeight * transientScale);
-    }
-}
-
 // The slow spring, once per update interval: the envelope level and the rise over the window push it.
 inline void updateSpring (Dynamics& d, const DynamicCoefficients& k, double w, double t, const double* window) noexcept
 {
@@ -208,16 +158,23 @@ inline void fillWindow (Dynamics& d,
                         int from,
                         int to) noexcept
 {
+    // In locals: the stores to the window could otherwise alias the index.
+    int index = d.riseIndex;
+    std::int64_t fill = d.riseFill;
+
     for (int j = from; j < to; ++j)
         if (dynamic[j * stride] != 0)
         {
-            window[d.riseIndex] = w[j * stride];
+            window[index] = w[j * stride];
 
-            if (++d.riseIndex >= riseLength)
-                d.riseIndex = 0;
+            if (++index >= riseLength)
+                index = 0;
 
-            ++d.riseFill;
+            ++fill;
         }
+
+    d.riseIndex = index;
+    d.riseFill = fill;
 }
 
 inline double runFilter (const Clipper::Biquad& f, double x, double& x1, double& x2, double& y1, double& y2) noexcept
