@@ -161,47 +161,54 @@ runLanes (LaneState<D>& s, Lane* lanes, int count, const DynamicCoefficients& k,
     for (int l = 0; l < count; ++l)
         nextSpring = std::min (nextSpring, lanes[l].nextSpring);
 
+    // In locals, whose addresses never leave: they stay in registers.
+    M engaged = s.engaged;
+    D amount = s.amount, position = s.position, velocity = s.velocity, transient = s.transient, envelope = s.envelope;
+
     for (int j = 0; j < n; ++j)
     {
         const D w = load<D> (p.w + j * L);
         const D t0 = load<D> (p.t + j * L);
-        s.engaged = (s.engaged & ~(w < disengageAt)) | (~s.engaged & (w >= engageAt));
+        engaged = (engaged & ~(w < disengageAt)) | (~engaged & (w >= engageAt));
 
         // Engaged: the amount rises to 1. Released: it falls, and on reaching 0 the stage
         // rests and starts again from nothing.
-        const D raised = s.amount + step;
-        const D lowered = s.amount - step;
-        const M falling = ~s.engaged & (s.amount > zero);
+        const D raised = amount + step;
+        const D lowered = amount - step;
+        const M falling = ~engaged & (amount > zero);
         const M ended = falling & (lowered <= zero);
-        const M dynamic = s.engaged | (falling & ~ended);
-        s.amount = s.engaged ? (raised < one ? raised : one) : (falling ? (ended ? zero : lowered) : s.amount);
-        s.position = ended ? zero : s.position;
-        s.velocity = ended ? zero : s.velocity;
-        s.transient = ended ? zero : s.transient;
-        s.envelope = ended ? zero : s.envelope;
+        const M dynamic = engaged | (falling & ~ended);
+        amount = engaged ? (raised < one ? raised : one) : (falling ? (ended ? zero : lowered) : amount);
+        position = ended ? zero : position;
+        velocity = ended ? zero : velocity;
 
-        const D rise = s.envelope + (w - s.envelope) * attack;
-        const D fall = s.envelope * release;
-        s.envelope = dynamic ? (w > s.envelope ? rise : fall) : s.envelope;
-        const D t = t0 <= s.transient ? t0 + (s.transient - t0) * transientRelease : t0;
-        s.transient = dynamic ? t : s.transient;
+        // A lane whose stage runs has not ended: the values it starts from are not reset.
+        const D rise = envelope + (w - envelope) * attack;
+        const D fall = envelope * release;
+        envelope = dynamic ? (w > envelope ? rise : fall) : (ended ? zero : envelope);
+        const D t = t0 <= transient ? t0 + (transient - t0) * transientRelease : t0;
+        transient = dynamic ? t : (ended ? zero : transient);
         store (p.dynamic + j * L, dynamic);
 
         if (j == nextSpring)
         {
-            updateSprings (s, lanes, count, k, p, j, t);
+            LaneState<D> now{amount, position, velocity, transient, envelope, engaged};
+            updateSprings (now, lanes, count, k, p, j, t);
+            position = now.position;
+            velocity = now.velocity;
             nextSpring = n;
 
             for (int l = 0; l < count; ++l)
                 nextSpring = std::min (nextSpring, lanes[l].nextSpring);
         }
 
-        const D reductionDb = dynamic ? t + s.position : zero;
+        const D reductionDb = dynamic ? t + position : zero;
         store (p.reduction + j * L, -reductionDb);
-        store (p.engage + j * L, s.amount);
+        store (p.engage + j * L, amount);
         nonZero |= reductionDb != zero;
     }
 
+    s = {amount, position, velocity, transient, envelope, engaged};
     return nonZero;
 }
 
