@@ -309,8 +309,11 @@ finishPass (Group<D>& g, const GroupSettings& settings, int count, int n, MaskOf
             double* x = g.audio[l];
             measurePass (x, n, settings.shape.ceiling, peak, g.clipped[l]);
 
-            for (int j = 0; j < n; ++j)
-                x[j] = std::abs (x[j]) > lowestKnee ? Clipper::curveVintage (x[j]) : x[j];
+            int list[passLength];
+            const int listed = samplesBetween<false> (x, n, 0.0, list);
+
+            for (int i = 0; i < listed; ++i)
+                x[list[i]] = Clipper::curveVintage (x[list[i]]);
         }
 
         interleave<D, false> (g.audio, p.x, n);

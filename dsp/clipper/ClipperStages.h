@@ -239,6 +239,41 @@ inline void measurePass (const double* x, int n, double ceiling, double& peak, s
     clipped += total;
 }
 
+// The samples of a pass whose magnitude lies above the lowest knee (and below high), listed
+// without a branch on the data: noise crosses the knee at random.
+template <bool bounded> inline int samplesBetween (const double* x, int n, double high, int* list) noexcept
+{
+    // Most passes of a quiet or a hard-clipped programme have none: a quick look first.
+    const __m128d knee = _mm_set1_pd (lowestKnee), above = _mm_set1_pd (bounded ? high : 0.0);
+    __m128d any = _mm_setzero_pd();
+    int j = 0;
+
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m128d a = abs2 (_mm_loadu_pd (x + j));
+        any = _mm_or_pd (any, bounded ? _mm_and_pd (_mm_cmpgt_pd (a, knee), _mm_cmplt_pd (a, above)) : _mm_cmpgt_pd (a, knee));
+    }
+
+    bool found = _mm_movemask_pd (any) != 0;
+
+    for (; j < n; ++j)
+        found = found || (std::abs (x[j]) > lowestKnee && (! bounded || std::abs (x[j]) < high));
+
+    if (! found)
+        return 0;
+
+    int count = 0;
+
+    for (j = 0; j < n; ++j)
+    {
+        const double a = std::abs (x[j]);
+        list[count] = j;
+        count += bounded ? static_cast<int> (a > lowestKnee) & static_cast<int> (a < high) : static_cast<int> (a > lowestKnee);
+    }
+
+    return count;
+}
+
 // MODERN and SHARP after the gains: measured, then the curve only where the magnitude lies
 // between the lowest knee and the input from which the clamp alone decides, then the clamp.
 template <bool sharpCurve>
@@ -246,35 +281,19 @@ inline void shapePass (double* x, int n, const ShapeConstants& c, double& peak, 
 {
     measurePass (x, n, c.ceiling, peak, clipped);
 
-    const __m128d knee = _mm_set1_pd (lowestKnee), decided = _mm_set1_pd (c.ceilingInput);
-    __m128d curve = _mm_setzero_pd();
-    int j = 0;
+    int list[passLength];
+    const int count = samplesBetween<true> (x, n, c.ceilingInput, list);
 
-    for (; j + 2 <= n; j += 2)
-    {
-        const __m128d a = abs2 (_mm_loadu_pd (x + j));
-        curve = _mm_or_pd (curve, _mm_and_pd (_mm_cmpgt_pd (a, knee), _mm_cmplt_pd (a, decided)));
-    }
-
-    bool anyCurve = _mm_movemask_pd (curve) != 0;
-
-    for (; j < n; ++j)
-        anyCurve = anyCurve || (std::abs (x[j]) > lowestKnee && std::abs (x[j]) < c.ceilingInput);
-
-    if (anyCurve)
-        for (j = 0; j < n; ++j)
-        {
-            const double a = std::abs (x[j]);
-
-            if (a > lowestKnee && a < c.ceilingInput)
-                x[j] = sharpCurve ? Clipper::curveSharp (x[j]) : Clipper::curveModern (x[j]);
-        }
+    for (int i = 0; i < count; ++i)
+        x[list[i]] = sharpCurve ? Clipper::curveSharp (x[list[i]]) : Clipper::curveModern (x[list[i]]);
 
     // From ceilingInput on the curve would give the ceiling with the sample's sign, which is
     // what the clamp gives, as ceilingInput lies above the ceiling.
     const __m128d low = _mm_set1_pd (-c.ceiling), high = _mm_set1_pd (c.ceiling);
 
-    for (j = 0; j + 2 <= n; j += 2)
+    int j = 0;
+
+    for (; j + 2 <= n; j += 2)
         _mm_storeu_pd (x + j, _mm_max_pd (low, _mm_min_pd (high, _mm_loadu_pd (x + j)))); // std::clamp
 
     for (; j < n; ++j)
