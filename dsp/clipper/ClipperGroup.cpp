@@ -242,22 +242,33 @@ readPass (Group<D>& g, const LaneState<D>& s, const GroupSettings& settings, int
     constexpr int L = lanesOf<D>;
     const DynamicCoefficients& k = settings.dynamics;
     bool resting = true;
-    double passDrive = drive;
     D previous = splat<D> (0.0);
+
+    // Each channel stepped the same ramp from the same value: its steps are taken once.
+    double ramp[passLength];
+    const double* gains = nullptr;
+
+    if (settings.drive.gains != nullptr)
+    {
+        gains = settings.drive.gains + start;
+        drive = gains[n - 1];
+    }
+    else if (settings.drive.ramping)
+    {
+        driveRamp (settings.drive, drive, ramp, n);
+        gains = ramp;
+    }
 
     for (int l = 0; l < count; ++l)
     {
-        // Each channel steps the same ramp from the same value.
         Dynamics& d = g.lane[l].d;
-        passDrive = drive;
-        driveInput (settings.drive, passDrive, start, g.audio[l], n);
+        driveSamples (gains, drive, g.audio[l], n);
         previous[l] = d.previousMagnitude;
         g.lane[l].filled = 0;
         g.lane[l].nextSpring = d.updatePhase == 0 ? 0 : k.updateInterval - d.updatePhase;
         resting = resting && s.engaged[l] == 0 && ! (s.amount[l] > 0.0);
     }
 
-    drive = passDrive;
     interleave<D, true> (g.audio, g.p.w, n);
     transientLanes<D> (g.p, previous, n, k);
 

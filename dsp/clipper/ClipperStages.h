@@ -122,29 +122,26 @@ inline void updateSpring (Dynamics& d, const DynamicCoefficients& k, double w, d
     }
 }
 
-// The drive of one pass into x, sanitised; drive is left at the pass's last value.
-[[gnu::always_inline]] inline void driveInput (const DriveSource& source, double& drive, int offset, double* x, int n) noexcept
+// The drive ramp's steps over n samples from drive, into out; drive is left at the last.
+inline void driveRamp (const DriveSource& source, double& drive, double* out, int n) noexcept
 {
-    if (source.gains != nullptr)
+    for (int j = 0; j < n; ++j)
     {
-        for (int j = 0; j < n; ++j)
-            x[j] = levelmath::sanitise (source.gains[offset + j] * x[j], inputLimit);
-        drive = source.gains[offset + n - 1];
+        drive =
+            drive < source.target ? std::min (drive + source.step, source.target) : std::max (drive - source.step, source.target);
+        out[j] = drive;
     }
-    else if (source.ramping)
-    {
+}
+
+// The drive of one pass into x, sanitised: one gain per sample, or drive where gains is null.
+[[gnu::always_inline]] inline void driveSamples (const double* gains, double drive, double* x, int n) noexcept
+{
+    if (gains != nullptr)
         for (int j = 0; j < n; ++j)
-        {
-            drive = drive < source.target ? std::min (drive + source.step, source.target)
-                                          : std::max (drive - source.step, source.target);
-            x[j] = levelmath::sanitise (drive * x[j], inputLimit);
-        }
-    }
+            x[j] = levelmath::sanitise (gains[j] * x[j], inputLimit);
     else
-    {
         for (int j = 0; j < n; ++j)
             x[j] = levelmath::sanitise (drive * x[j], inputLimit);
-    }
 }
 
 // The rise window's writes of a stretch of samples, done late: w and dynamic hold a sample's
