@@ -1,11 +1,10 @@
 #include "dsp/clipper/Clipper.h"
+#include "dsp/clipper/ClipperGroup.h"
 #include "dsp/clipper/ClipperStages.h"
 
-#include "dsp/util/FastMath.h"
 #include "dsp/util/LevelMath.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -71,16 +70,6 @@ Clipper::Biquad designPeaking (double w0, double gainDb, double twoQ) noexcept
     f.a1 = f.b1;
     f.a2 = (1.0 - alpha / a) / a0;
     return f;
-}
-
-inline double runFilter (const Clipper::Biquad& f, double x, double& x1, double& x2, double& y1, double& y2) noexcept
-{
-    const double y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
 }
 
 // tanh of a non-negative argument from one exponential, which costs half of std::tanh; it
@@ -291,6 +280,29 @@ void Clipper::process (juce::AudioBuffer<double>& buffer, int numSamples, const 
         return;
 
     const bool ramping = driveGains == nullptr && driveCurrent != driveTarget;
+    const GroupSettings settings{{envelopeAttack,
+                                  envelopeRelease,
+                                  transientRelease,
+                                  transientOnsetRatio,
+                                  transientCapRatio,
+                                  transientWeight,
+                                  levelWeight,
+                                  spring,
+                                  damper,
+                                  updateStep,
+                                  engageStep,
+                                  riseLength,
+                                  updateInterval},
+                                 {driveGains, ramping, ramping ? driveCurrent : driveTarget, driveTarget, driveStep},
+                                 {flavourTable[currentFlavour].ceiling, ceilingInput},
+                                 sharpFilter,
+                                 vintageFilter};
+
+    // The channels' dynamic stages are independent: they run side by side, a group at a time.
+    const Level level = fastestLevel();
+    const int width = groupSize (level);
+    GroupChannel group[maxGroupSize];
+    int count = 0;
     double peak = 0.0;
 
     for (size_t k = 0; k < states.size(); ++k)
@@ -300,25 +312,24 @@ void Clipper::process (juce::AudioBuffer<double>& buffer, int numSamples, const 
         if (channel < 0 || channel >= buffer.getNumChannels())
             continue;
 
-        double* data = buffer.getWritePointer (channel);
-        auto& clipped = statistics.clippedPerChannel[k];
+        group[count++] = {&states[k], buffer.getWritePointer (channel), &statistics.clippedPerChannel[k]};
 
-        switch (currentFlavour)
+        if (count == width)
         {
-            case vintage:
-                processChannel<vintage> (states[k], data, numSamples, driveGains, ramping, clipped, peak);
-                break;
-            case sharp:
-                processChannel<sharp> (states[k], data, numSamples, driveGains, ramping, clipped, peak);
-                break;
-            default:
-                processChannel<modern> (states[k], data, numSamples, driveGains, ramping, clipped, peak);
-                break;
+            processGroup (level, currentFlavour, settings, group, count, numSamples, peak);
+            count = 0;
         }
-
-        statistics.clippedSamples += clipped;
-        statistics.processedSamples += numSamples;
     }
+
+    if (count > 0)
+        processGroup (level, currentFlavour, settings, group, count, numSamples, peak);
+
+    for (size_t k = 0; k < states.size(); ++k)
+        if (clippedChannels[k] >= 0 && clippedChannels[k] < buffer.getNumChannels())
+        {
+            statistics.clippedSamples += statistics.clippedPerChannel[k];
+            statistics.processedSamples += numSamples;
+        }
 
     statistics.peakBeforeCurve = peak;
 
@@ -326,96 +337,6 @@ void Clipper::process (juce::AudioBuffer<double>& buffer, int numSamples, const 
     for (int i = 0; i < numSamples && driveCurrent != driveTarget; ++i)
         driveCurrent = driveCurrent < driveTarget ? std::min (driveCurrent + driveStep, driveTarget)
                                                   : std::max (driveCurrent - driveStep, driveTarget);
-}
-
-template <int flavourIndex>
-void Clipper::processChannel (ChannelState& s,
-                              double* data,
-                              int numSamples,
-                              const double* driveGains,
-                              bool ramping,
-                              std::int64_t& clippedCount,
-                              double& peak) noexcept
-{
-    const DynamicCoefficients k{envelopeAttack,
-                                envelopeRelease,
-                                transientRelease,
-                                transientOnsetRatio,
-                                transientCapRatio,
-                                transientWeight,
-                                levelWeight,
-                                spring,
-                                damper,
-                                updateStep,
-                                engageStep,
-                                riseLength,
-                                updateInterval};
-    const DriveSource drive{driveGains, ramping, ramping ? driveCurrent : driveTarget, driveTarget, driveStep};
-    const ShapeConstants shapeConstants{flavourTable[flavourIndex].ceiling, ceilingInput};
-    Dynamics d = Dynamics::from (s);
-    std::array<double, 4> sharpState{s.sharpX1, s.sharpX2, s.sharpY1, s.sharpY2};
-    std::array<double, 4> vintageState{s.vintageX1, s.vintageX2, s.vintageY1, s.vintageY2};
-    const Biquad sharpCoefficients = sharpFilter, vintageCoefficients = vintageFilter;
-    double* window = s.riseWindow.data();
-    double currentDrive = drive.start;
-    std::int64_t clipped = 0;
-    double channelPeak = peak;
-
-    // The dynamic stage leaves its reduction per sample; the gains of a whole pass then come from
-    // one call that takes four exponentials at a time, and the rest of the chain follows.
-    double reduction[passLength];
-    double engage[passLength];
-    double gain[passLength];
-
-    for (int start = 0; start < numSamples; start += passLength)
-    {
-        const int n = std::min (passLength, numSamples - start);
-        double* x = data + start;
-        const bool anyReduction = runDynamics (d, k, drive, currentDrive, start, x, n, window, reduction, engage);
-
-        // Both powers in one exponential.
-        if (anyReduction)
-        {
-            fastmath::dbToGainArray (reduction, gain, n);
-
-            for (int j = 0; j < n; ++j)
-                x[j] = reduction[j] != 0.0 ? ((gain[j] - 1.0) * engage[j] + 1.0) * x[j] : x[j];
-        }
-
-        if constexpr (flavourIndex == sharp)
-            for (int j = 0; j < n; ++j)
-                x[j] = runFilter (sharpCoefficients, x[j], sharpState[0], sharpState[1], sharpState[2], sharpState[3]);
-
-        if constexpr (flavourIndex == vintage)
-        {
-            measurePass (x, n, shapeConstants.ceiling, channelPeak, clipped);
-
-            for (int j = 0; j < n; ++j)
-            {
-                const double y = std::abs (x[j]) > lowestKnee ? curveVintage (x[j]) : x[j];
-                x[j] = std::clamp (
-                    runFilter (vintageCoefficients, y, vintageState[0], vintageState[1], vintageState[2], vintageState[3]),
-                    -shapeConstants.ceiling,
-                    shapeConstants.ceiling);
-            }
-        }
-        else
-        {
-            shapePass<flavourIndex == sharp> (x, n, shapeConstants, channelPeak, clipped);
-        }
-    }
-
-    d.storeInto (s);
-    s.sharpX1 = sharpState[0];
-    s.sharpX2 = sharpState[1];
-    s.sharpY1 = sharpState[2];
-    s.sharpY2 = sharpState[3];
-    s.vintageX1 = vintageState[0];
-    s.vintageX2 = vintageState[1];
-    s.vintageY1 = vintageState[2];
-    s.vintageY2 = vintageState[3];
-    clippedCount += clipped;
-    peak = channelPeak;
 }
 
 } // namespace k4748dsp

@@ -97,15 +97,6 @@ public:
     const Biquad& sharpPreFilter() const noexcept { return sharpFilter; }
 
 private:
-    template <int flavourIndex>
-    void processChannel (ChannelState& s,
-                         double* data,
-                         int numSamples,
-                         const double* driveGains,
-                         bool ramping,
-                         std::int64_t& clippedCount,
-                         double& peak) noexcept;
-
     double sampleRate = 384000.0;
     int currentFlavour = modern;
     double driveTarget = 1.0;

@@ -12,8 +12,8 @@
 namespace k4748dsp
 {
 
-// The clipper's block-wise stages: the dynamic stage of one channel over a pass, and the
-// measuring and shaping of a pass. Only Clipper.cpp includes this.
+// The clipper's block-wise stages: drive, transients and the spring of one channel, and the
+// measuring and shaping of a pass. Only the clipper's own files include this.
 namespace clipperstages
 {
 constexpr double engageLevel = 0.70795;    // -3 dB
@@ -96,56 +96,6 @@ struct ShapeConstants
     double ceilingInput; // from here on the clamp alone decides
 };
 
-// The transient term of every sample of a pass: its rise over the previous magnitude in dB,
-// scaled and capped. The cases are told apart without branches and only the samples whose
-// term lies between onset and cap take a logarithm, gathered into one list, so that noise,
-// which rises on every other sample, costs no mispredicted branch.
-inline void transientsOf (const double* w, double previous, int n, const DynamicCoefficients& k, double* t) noexcept
-{
-    int pending[passLength];
-    int count = 0;
-    int j = 0;
-
-    const __m128d floor = _mm_set1_pd (riseFloor), smallest = _mm_set1_pd (minMagnitude);
-    const __m128d cap = _mm_set1_pd (k.transientCapRatio), onset = _mm_set1_pd (k.transientOnsetRatio);
-    const __m128d capValue = _mm_set1_pd (maxTransientDb);
-
-    for (; j + 2 <= n; j += 2)
-    {
-        const __m128d x = _mm_loadu_pd (w + j);
-        const __m128d p = j > 0 ? _mm_loadu_pd (w + j - 1) : _mm_set_pd (w[0], previous);
-        const __m128d pe = _mm_max_pd (p, smallest); // std::max (minMagnitude, p)
-        const __m128d rising = _mm_and_pd (_mm_cmpgt_pd (x, floor), _mm_cmpgt_pd (x, p));
-        const __m128d capped = _mm_and_pd (rising, _mm_cmpge_pd (x, _mm_mul_pd (pe, cap)));
-        const __m128d between = _mm_andnot_pd (capped, _mm_and_pd (rising, _mm_cmpgt_pd (x, _mm_mul_pd (pe, onset))));
-        _mm_storeu_pd (t + j, _mm_and_pd (capped, capValue));
-        const int lanes = _mm_movemask_pd (between);
-        pending[count] = j;
-        count += lanes & 1;
-        pending[count] = j + 1;
-        count += lanes >> 1;
-    }
-
-    for (; j < n; ++j)
-    {
-        const double p = j > 0 ? w[j - 1] : previous;
-        const double pe = std::max (minMagnitude, p);
-        const bool rising = w[j] > riseFloor && w[j] > p;
-        const bool capped = rising && w[j] >= pe * k.transientCapRatio;
-        t[j] = capped ? maxTransientDb : 0.0;
-        pending[count] = j;
-        count += rising && ! capped && w[j] > pe * k.transientOnsetRatio ? 1 : 0;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        const int m = pending[i];
-        const double pe = std::max (minMagnitude, m > 0 ? w[m - 1] : previous);
-        t[m] = std::min (maxTransientDb,
-                         (std::log (w[m] / pe) * dbPerNeper * transientPerDb - 1.0) * k.transientWeight * transientScale);
-    }
-}
-
 // The slow spring, once per update interval: the envelope level and the rise over the window push it.
 inline void updateSpring (Dynamics& d, const DynamicCoefficients& k, double w, double t, const double* window) noexcept
 {
@@ -172,112 +122,66 @@ inline void updateSpring (Dynamics& d, const DynamicCoefficients& k, double w, d
     }
 }
 
-// Drive, the engage hysteresis and the dynamic stage over one pass: the driven input goes back
-// into x, each sample's reduction (negated dB) and engage amount out; true when any reduction.
-[[gnu::always_inline]] inline bool runDynamics (Dynamics& d,
-                                                const DynamicCoefficients& k,
-                                                const DriveSource& source,
-                                                double& drive,
-                                                int offset,
-                                                double* x,
-                                                int n,
-                                                double* window,
-                                                double* reduction,
-                                                double* engage) noexcept
+// The drive ramp's steps over n samples from drive, into out; drive is left at the last.
+inline void driveRamp (const DriveSource& source, double& drive, double* out, int n) noexcept
 {
-    double magnitude[passLength];
-    double transient[passLength];
+    for (int j = 0; j < n; ++j)
+    {
+        drive =
+            drive < source.target ? std::min (drive + source.step, source.target) : std::max (drive - source.step, source.target);
+        out[j] = drive;
+    }
+}
 
-    if (source.gains != nullptr)
-    {
+// The drive of one pass into x, sanitised: one gain per sample, or drive where gains is null.
+[[gnu::always_inline]] inline void driveSamples (const double* gains, double drive, double* x, int n) noexcept
+{
+    if (gains != nullptr)
         for (int j = 0; j < n; ++j)
-            x[j] = levelmath::sanitise (source.gains[offset + j] * x[j], inputLimit);
-        drive = source.gains[offset + n - 1];
-    }
-    else if (source.ramping)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            drive = drive < source.target ? std::min (drive + source.step, source.target)
-                                          : std::max (drive - source.step, source.target);
-            x[j] = levelmath::sanitise (drive * x[j], inputLimit);
-        }
-    }
+            x[j] = levelmath::sanitise (gains[j] * x[j], inputLimit);
     else
-    {
         for (int j = 0; j < n; ++j)
             x[j] = levelmath::sanitise (drive * x[j], inputLimit);
-    }
+}
 
-    for (int j = 0; j < n; ++j)
-        magnitude[j] = std::abs (x[j]);
+// The rise window's writes of a stretch of samples, done late: w and dynamic hold a sample's
+// magnitude and whether its stage ran, stride apart; a spring update reads the window only after them.
+inline void fillWindow (Dynamics& d,
+                        double* window,
+                        int riseLength,
+                        const double* w,
+                        const std::int64_t* dynamic,
+                        int stride,
+                        int from,
+                        int to) noexcept
+{
+    // In locals: the stores to the window could otherwise alias the index.
+    int index = d.riseIndex;
+    std::int64_t fill = d.riseFill;
 
-    transientsOf (magnitude, d.previousMagnitude, n, k, transient);
-
-    bool anyReduction = false;
-
-    for (int j = 0; j < n; ++j)
-    {
-        const double w = magnitude[j];
-        d.engaged = d.engaged ? ! (w < disengageLevel) : w >= engageLevel;
-        bool dynamic = true;
-
-        if (d.engaged)
+    for (int j = from; j < to; ++j)
+        if (dynamic[j * stride] != 0)
         {
-            d.engageAmount = std::min (1.0, d.engageAmount + k.engageStep);
-        }
-        else if (d.engageAmount > 0.0)
-        {
-            d.engageAmount -= k.engageStep;
+            window[index] = w[j * stride];
 
-            if (d.engageAmount <= 0.0)
-            {
-                d.engageAmount = 0.0;
-                d.position = d.velocity = d.transientReduction = d.envelope = 0.0;
-                dynamic = false;
-            }
-        }
-        else
-        {
-            dynamic = false;
+            if (++index >= riseLength)
+                index = 0;
+
+            ++fill;
         }
 
-        double reductionDb = 0.0;
+    d.riseIndex = index;
+    d.riseFill = fill;
+}
 
-        if (dynamic)
-        {
-            const double rise = d.envelope + (w - d.envelope) * k.envelopeAttack;
-            const double fall = d.envelope * k.envelopeRelease;
-            d.envelope = w > d.envelope ? rise : fall;
-            window[d.riseIndex] = w;
-
-            if (++d.riseIndex >= k.riseLength)
-                d.riseIndex = 0;
-
-            ++d.riseFill;
-
-            const double t0 = transient[j];
-            const double t = t0 <= d.transientReduction ? t0 + (d.transientReduction - t0) * k.transientRelease : t0;
-            d.transientReduction = t;
-
-            // The envelope level and the rise are only used here.
-            if (d.updatePhase == 0)
-                updateSpring (d, k, w, t, window);
-
-            reductionDb = t + d.position;
-        }
-
-        reduction[j] = -reductionDb;
-        engage[j] = d.engageAmount;
-        anyReduction = anyReduction || reductionDb != 0.0;
-
-        if (++d.updatePhase >= k.updateInterval)
-            d.updatePhase = 0;
-    }
-
-    d.sampleCounter += n;
-    d.previousMagnitude = magnitude[n - 1];
-    return anyReduction;
+inline double runFilter (const Clipper::Biquad& f, double x, double& x1, double& x2, double& y1, double& y2) noexcept
+{
+    const double y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
 }
 
 inline __m128d abs2 (__m128d v) noexcept
@@ -285,19 +189,32 @@ inline __m128d abs2 (__m128d v) noexcept
     return _mm_and_pd (v, _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffll)));
 }
 
-// The peak before the curve and the count of samples above the ceiling, two at a time: a
-// maximum and a count come out the same in any order.
+// The peak before the curve and the count of samples above the ceiling, four at a time: a
+// maximum (a NaN never enters it) and a count come out the same in any order.
 inline void measurePass (const double* x, int n, double ceiling, double& peak, std::int64_t& clipped) noexcept
 {
-    __m128d p = _mm_set1_pd (peak);
+    // Two maxima side by side, so that each waits on every other pair only.
+    __m128d p = _mm_set1_pd (peak), q = p;
     __m128i count = _mm_setzero_si128();
     const __m128d c = _mm_set1_pd (ceiling);
     int j = 0;
 
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128d a = abs2 (_mm_loadu_pd (x + j));
+        const __m128d b = abs2 (_mm_loadu_pd (x + j + 2));
+        p = _mm_max_pd (a, p); // a > p ? a : p
+        q = _mm_max_pd (b, q);
+        count = _mm_sub_epi64 (count, _mm_castpd_si128 (_mm_cmpgt_pd (a, c)));
+        count = _mm_sub_epi64 (count, _mm_castpd_si128 (_mm_cmpgt_pd (b, c)));
+    }
+
+    p = _mm_max_pd (q, p);
+
     for (; j + 2 <= n; j += 2)
     {
         const __m128d a = abs2 (_mm_loadu_pd (x + j));
-        p = _mm_max_pd (a, p); // a > p ? a : p
+        p = _mm_max_pd (a, p);
         count = _mm_sub_epi64 (count, _mm_castpd_si128 (_mm_cmpgt_pd (a, c)));
     }
 
@@ -319,6 +236,41 @@ inline void measurePass (const double* x, int n, double ceiling, double& peak, s
     clipped += total;
 }
 
+// The samples of a pass whose magnitude lies above the lowest knee (and below high), listed
+// without a branch on the data: noise crosses the knee at random.
+template <bool bounded> inline int samplesBetween (const double* x, int n, double high, int* list) noexcept
+{
+    // Most passes of a quiet or a hard-clipped programme have none: a quick look first.
+    const __m128d knee = _mm_set1_pd (lowestKnee), above = _mm_set1_pd (bounded ? high : 0.0);
+    __m128d any = _mm_setzero_pd();
+    int j = 0;
+
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m128d a = abs2 (_mm_loadu_pd (x + j));
+        any = _mm_or_pd (any, bounded ? _mm_and_pd (_mm_cmpgt_pd (a, knee), _mm_cmplt_pd (a, above)) : _mm_cmpgt_pd (a, knee));
+    }
+
+    bool found = _mm_movemask_pd (any) != 0;
+
+    for (; j < n; ++j)
+        found = found || (std::abs (x[j]) > lowestKnee && (! bounded || std::abs (x[j]) < high));
+
+    if (! found)
+        return 0;
+
+    int count = 0;
+
+    for (j = 0; j < n; ++j)
+    {
+        const double a = std::abs (x[j]);
+        list[count] = j;
+        count += bounded ? static_cast<int> (a > lowestKnee) & static_cast<int> (a < high) : static_cast<int> (a > lowestKnee);
+    }
+
+    return count;
+}
+
 // MODERN and SHARP after the gains: measured, then the curve only where the magnitude lies
 // between the lowest knee and the input from which the clamp alone decides, then the clamp.
 template <bool sharpCurve>
@@ -326,35 +278,19 @@ inline void shapePass (double* x, int n, const ShapeConstants& c, double& peak, 
 {
     measurePass (x, n, c.ceiling, peak, clipped);
 
-    const __m128d knee = _mm_set1_pd (lowestKnee), decided = _mm_set1_pd (c.ceilingInput);
-    __m128d curve = _mm_setzero_pd();
-    int j = 0;
+    int list[passLength];
+    const int count = samplesBetween<true> (x, n, c.ceilingInput, list);
 
-    for (; j + 2 <= n; j += 2)
-    {
-        const __m128d a = abs2 (_mm_loadu_pd (x + j));
-        curve = _mm_or_pd (curve, _mm_and_pd (_mm_cmpgt_pd (a, knee), _mm_cmplt_pd (a, decided)));
-    }
-
-    bool anyCurve = _mm_movemask_pd (curve) != 0;
-
-    for (; j < n; ++j)
-        anyCurve = anyCurve || (std::abs (x[j]) > lowestKnee && std::abs (x[j]) < c.ceilingInput);
-
-    if (anyCurve)
-        for (j = 0; j < n; ++j)
-        {
-            const double a = std::abs (x[j]);
-
-            if (a > lowestKnee && a < c.ceilingInput)
-                x[j] = sharpCurve ? Clipper::curveSharp (x[j]) : Clipper::curveModern (x[j]);
-        }
+    for (int i = 0; i < count; ++i)
+        x[list[i]] = sharpCurve ? Clipper::curveSharp (x[list[i]]) : Clipper::curveModern (x[list[i]]);
 
     // From ceilingInput on the curve would give the ceiling with the sample's sign, which is
     // what the clamp gives, as ceilingInput lies above the ceiling.
     const __m128d low = _mm_set1_pd (-c.ceiling), high = _mm_set1_pd (c.ceiling);
 
-    for (j = 0; j + 2 <= n; j += 2)
+    int j = 0;
+
+    for (; j + 2 <= n; j += 2)
         _mm_storeu_pd (x + j, _mm_max_pd (low, _mm_min_pd (high, _mm_loadu_pd (x + j)))); // std::clamp
 
     for (; j < n; ++j)
