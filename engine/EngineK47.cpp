@@ -42,7 +42,9 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
 
     peakDetector.setParameters (slotValue (k4748dsp::ParamSmootherBank::grip, cx.params) / 100.0f, cx.ceiling);
     cx.grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
-    peakDetector.process (up, N, cx.grOut);
+    // The detector reads the same channels: it takes these peaks rather than finding them again.
+    const bool samePeaks = roleMap.nonLfeChannels.size() <= (size_t) k4748dsp::PeakDetector::maxDetectorChannels;
+    peakDetector.process (up, N, cx.grOut, samePeaks ? detectorPeakBuffer.data() : nullptr);
 
     // Key Link: the limited signal waits out the link delay, so the group's decision arrives first.
     if (cx.linkDelay > 0)

@@ -18,7 +18,7 @@ constexpr double thresholdGripRangeDb = 6.0;
 constexpr double kneeFactorAtGripZero = 0.8;
 constexpr double kneeFactorGripRange = 0.6;
 constexpr double silentPeak = 1.0e-20;
-constexpr double minActiveGrDb = 0.001; // below this no gain is applied
+constexpr double minActiveGrDb = 0.001;                             // below this no gain is applied
 constexpr double mutedDb = static_cast<double> (levelmath::muteDb); // at this gain reduction or more the gain is 0
 
 // A level above this is taken as this, so that an infinite sample cannot make the state NaN.
@@ -78,7 +78,99 @@ double PeakDetector::overshootDb (double level) const noexcept
     return d * d / (2.0 * width);
 }
 
-void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut) noexcept
+namespace
+{
+// Largest magnitude over the channels; a NaN sample never wins std::max against 0.
+void channelPeaks (double* const* pointers, int numPointers, int start, int n, double* peak) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        peak[i] = 0.0;
+
+    for (int p = 0; p < numPointers; ++p)
+    {
+        const double* x = pointers[p] + start;
+
+        for (int i = 0; i < n; ++i)
+            peak[i] = std::max (peak[i], std::abs (x[i]));
+    }
+}
+
+// The largest reduction above minActiveGrDb, else 0: a maximum of non-NaN values, in any order.
+double largestActive (const double* smoothed, int n) noexcept
+{
+    using fastmath::Double2;
+    const Double2 zero{};
+    Double2 m{};
+    int i = 0;
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const Double2 v = fastmath::load2 (smoothed + i);
+        const Double2 active = v > minActiveGrDb ? v : zero;
+        m = active > m ? active : m;
+    }
+
+    double result = m[0] > m[1] ? m[0] : m[1];
+
+    for (; i < n; ++i)
+        result = smoothed[i] > minActiveGrDb && smoothed[i] > result ? smoothed[i] : result;
+
+    return result;
+}
+} // namespace
+
+void PeakDetector::overshoots (const double* peak, double* overshoot, int n) const noexcept
+{
+    // Most passes of quiet material have no sample above the knee: their overshoot is 0 and
+    // needs no logarithm.
+    using fastmath::Bits2;
+    using fastmath::Double2;
+    const double edge = lowerEdgeLinear;
+    Bits2 above{};
+    int i = 0;
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const Double2 p = fastmath::load2 (peak + i);
+        above |= (Bits2) ((p > edge) & (p > silentPeak));
+    }
+
+    bool anyAbove = (above[0] | above[1]) != 0;
+
+    for (; i < n; ++i)
+        anyAbove = anyAbove || (peak[i] > edge && peak[i] > silentPeak);
+
+    if (! anyAbove)
+    {
+        std::fill (overshoot, overshoot + n, 0.0);
+        return;
+    }
+
+    // Levels of the whole pass in one call, then the curve.
+    for (i = 0; i < n; ++i)
+        overshoot[i] = peak[i] > silentPeak ? peak[i] : silentPeak;
+
+    fastmath::gainToDbArray (overshoot, overshoot, n);
+
+    // Two at a time with selects in place of branches, which noise would mispredict.
+    for (i = 0; i < n; i += 2)
+    {
+        const auto pair = [&] (const double* v) { return Double2{v[i], i + 1 < n ? v[i + 1] : 0.0}; };
+        const Double2 p = pair (peak);
+        const Double2 db = pair (overshoot);
+        const Double2 zero{};
+        const Double2 level = db < levelmath::floorDb ? zero + levelmath::floorDb : (db > maxLevelDb ? zero + maxLevelDb : db);
+        const Double2 d = level - lowerEdgeDb;
+        const Double2 o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : zero);
+        const Double2 result = (p > lowerEdgeLinear && p > silentPeak) ? o : zero;
+        overshoot[i] = result[0];
+
+        if (i + 1 < n)
+            overshoot[i + 1] = result[1];
+    }
+}
+
+void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut, const double* peaks) noexcept
 {
     const int available = std::min (numSamples, buffer.getNumSamples());
 
@@ -107,47 +199,18 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
     for (int start = 0; start < available; start += passLength)
     {
         const int n = std::min (passLength, available - start);
-        double peak[passLength];
+        double peakScratch[passLength];
         double gain[passLength];
+        const double* peak = peaks != nullptr ? peaks + start : peakScratch;
 
-        // Largest magnitude over the channels; a NaN sample never wins std::max against 0.
-        for (int i = 0; i < n; ++i)
-            peak[i] = 0.0;
+        if (peaks == nullptr)
+            channelPeaks (pointers, numPointers, start, n, peakScratch);
 
-        for (int p = 0; p < numPointers; ++p)
-        {
-            const double* x = pointers[p] + start;
-
-            for (int i = 0; i < n; ++i)
-                peak[i] = std::max (peak[i], std::abs (x[i]));
-        }
-
-        // Levels of the whole pass in one call, then the overshoot, the serial smoothing and the gains.
         double overshoot[passLength];
+        overshoots (peak, overshoot, n);
 
-        for (int i = 0; i < n; ++i)
-            overshoot[i] = peak[i] > silentPeak ? peak[i] : silentPeak;
-
-        fastmath::gainToDbArray (overshoot, overshoot, n);
-
-        // Two at a time with selects in place of branches, which noise would mispredict.
-        for (int i = 0; i < n; i += 2)
-        {
-            using fastmath::Double2;
-            const auto pair = [&] (const double* v) { return Double2{v[i], i + 1 < n ? v[i + 1] : 0.0}; };
-            const Double2 p = pair (peak);
-            const Double2 db = pair (overshoot);
-            const Double2 zero{};
-            const Double2 level = db < levelmath::floorDb ? zero + levelmath::floorDb : (db > maxLevelDb ? zero + maxLevelDb : db);
-            const Double2 d = level - lowerEdgeDb;
-            const Double2 o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : zero);
-            const Double2 result = (p > lowerEdgeLinear && p > silentPeak) ? o : zero;
-            overshoot[i] = result[0];
-
-            if (i + 1 < n)
-                overshoot[i + 1] = result[1];
-        }
-
+        // The serial attack or release. On programme at 8x its decisions follow the waveform and
+        // predict well: as branches they keep the choice off the chain, which masks would lengthen.
         double smoothed[passLength];
         double s = state;
 
@@ -165,14 +228,10 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
             for (int i = 0; i < n; ++i)
                 grOut[start + i] = static_cast<float> (smoothed[i]);
 
-        double passMax = 0.0;
+        const double passMax = largestActive (smoothed, n);
+        runningMax = std::max (runningMax, passMax);
 
-        for (int i = 0; i < n; ++i)
-            passMax = smoothed[i] > minActiveGrDb && smoothed[i] > passMax ? smoothed[i] : passMax;
-
-        const bool anyGain = passMax > 0.0;
-
-        if (anyGain)
+        if (passMax > 0.0)
         {
             for (int i = 0; i < n; ++i)
                 gain[i] = -std::min (smoothed[i], -mutedDb);
@@ -184,12 +243,7 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
                 const double gr = smoothed[i];
                 gain[i] = gr > minActiveGrDb ? (gr < -mutedDb ? gain[i] : 0.0) : 1.0;
             }
-        }
 
-        runningMax = std::max (runningMax, passMax);
-
-        if (anyGain)
-        {
             for (int p = 0; p < numPointers; ++p)
             {
                 double* x = pointers[p] + start;

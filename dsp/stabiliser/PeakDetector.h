@@ -26,8 +26,10 @@ public:
     double overshootDb (double levelDb) const noexcept;
 
     /** Attenuates the detector channels in place; grOut (may be null) takes the
-        per-sample gain reduction in dB. */
-    void process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut) noexcept;
+        per-sample gain reduction in dB. peaks (may be null) holds, per sample, the largest
+        magnitude over the detector channels as std::max from 0 finds it, which the
+        detector then need not find itself. */
+    void process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut, const double* peaks = nullptr) noexcept;
 
     void reset() noexcept;
 
@@ -46,6 +48,7 @@ private:
 
     void updateKneeEdges() noexcept;
     void updateRelease() noexcept;
+    void overshoots (const double* peak, double* overshoot, int n) const noexcept;
 
     double sampleRate = 384000.0;
     int roleChannelCount = 0;
