@@ -3,6 +3,7 @@
 #include "dsp/util/IntegerMath.h"
 #include "processor/ProcessorConstants.h"
 
+#include "dsp/stabiliser/ReductionRuns.h"
 #include "dsp/util/FastMath.h"
 #include "dsp/util/LevelMath.h"
 
@@ -18,6 +19,7 @@ constexpr float programmePresentDb = -60.0f;
 constexpr float maxTransient = 2.0f;
 constexpr double grFadeSeconds = 0.2;
 constexpr float grApplyThreshold = 0.001f;
+
 } // namespace
 
 // G. Peak limiter at 8x.
@@ -128,22 +130,11 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
 
     float e = stepGr;
     bool anyReduction = false;
-    for (int i = 0; i < N; ++i)
+    double* const reductionDb = stabiliserDb.data();
+
+    // One sample of the applied reduction, in full: the pooled, delayed and fading cases.
+    const auto applied = [&] (int i) noexcept
     {
-        if (i == nextBoundary)
-        {
-            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] =
-                juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
-            ++blockIndex;
-            nextBoundary += foresightBlock * k4748dsp::Oversampler::factor;
-        }
-
-        slopeDetector.accumulate (slopeWeighted[(size_t) i]);
-        stepDetectorMax = juce::jmax (stepDetectorMax, grOut != nullptr ? grOut[i] : limiterPeak);
-
-        if (stepCounter >= stepLength8x)
-            stepFollower (cx, i, followerFrom, stepSeconds);
-
         const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
         e = pooled ? groupStart + (groupEnd - groupStart) * (N < 2 ? 1.0f : (float) i / groupSpan) : own;
         if (delayed)
@@ -168,10 +159,64 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
         }
 
         // Applied after the loop, converted in one pass.
-        stabiliserDb[(size_t) i] = e > grApplyThreshold ? -(double) e : 0.0;
+        reductionDb[i] = e > grApplyThreshold ? -(double) e : 0.0;
         anyReduction = anyReduction || e > grApplyThreshold;
-
         ++stepCounter;
+    };
+
+    // The samples [from, to) between two follower steps: the own reduction alone, unless pooled,
+    // delayed or fading (the fade only ends within a chunk, never starts).
+    const auto appliedRun = [&] (int from, int to) noexcept
+    {
+        if (pooled || delayed || grFadeProgress < 1.0f)
+        {
+            for (int i = from; i < to; ++i)
+                applied (i);
+            return;
+        }
+
+        const float previous = previousStepGr, rise = stepGr - previousStepGr, length = (float) stepLength8x;
+        const int counter = stepCounter - from;
+        anyReduction =
+            k4748dsp::reductionruns::ownReductionRun (reductionDb, from, to, counter, previous, rise, length, grApplyThreshold) ||
+            anyReduction;
+        if (to > from)
+            e = previous + ((float) (counter + to - 1) / length) * rise;
+        stepCounter += to - from;
+    };
+
+    // Runs of samples between the events: a foresight block boundary opens a run, a follower
+    // step closes one at the sample it falls on, after that sample's slope and peak are in.
+    for (int i = 0; i < N;)
+    {
+        if (i == nextBoundary)
+        {
+            foresightRing[(size_t) k4748dsp::floorMod (blockIndex, 256)] =
+                juce::jmin (slopeDetector.takeBlockMean (foresight), maxTransient);
+            ++blockIndex;
+            nextBoundary += foresightBlock * k4748dsp::Oversampler::factor;
+        }
+
+        const int stepAt = i + juce::jmax (0, stepLength8x - stepCounter);
+        int end = juce::jmin (N, stepAt + 1);
+        if (nextBoundary > i && nextBoundary < end)
+            end = (int) nextBoundary;
+
+        slopeDetector.accumulateRun (slopeWeighted.data() + i, end - i);
+        stepDetectorMax = grOut != nullptr ? k4748dsp::reductionruns::largestOf (grOut + i, end - i, stepDetectorMax)
+                                           : juce::jmax (stepDetectorMax, limiterPeak);
+
+        if (stepAt < end)
+        {
+            appliedRun (i, stepAt);
+            stepFollower (cx, stepAt, followerFrom, stepSeconds);
+            appliedRun (stepAt, end);
+        }
+        else
+        {
+            appliedRun (i, end);
+        }
+        i = end;
     }
 
     if (anyReduction)
@@ -208,10 +253,12 @@ void Engine::stepFollower (ChunkContext& cx, int i, int& followerFrom, double st
 void Engine::applyStabiliserGain (int N) noexcept
 {
     auto& up = oversampler.getOversampledBuffer();
-    k4748dsp::fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+    const double* db = stabiliserDb.data();
+    double* gain = stabiliserGain.data();
+    k4748dsp::fastmath::dbToGainArray (db, gain, N);
+    // A select, which vectorises, where a branch per sample would not.
     for (int i = 0; i < N; ++i)
-        if (stabiliserDb[(size_t) i] <= k4748dsp::levelmath::muteDb)
-            stabiliserGain[(size_t) i] = 0.0;
+        gain[i] = db[i] <= k4748dsp::levelmath::muteDb ? 0.0 : gain[i];
     for (int c : roleMap.nonLfeChannels)
         if (c < up.getNumChannels())
             juce::FloatVectorOperations::multiply (up.getWritePointer (c), stabiliserGain.data(), N);

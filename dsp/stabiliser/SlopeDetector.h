@@ -32,6 +32,21 @@ public:
         ++blockCount;
     }
 
+    /** accumulate for n weighted slopes, in order. */
+    void accumulateRun (const double* weightedSlopes, int n) noexcept
+    {
+        double step = stepSum, block = blockSum;
+        for (int i = 0; i < n; ++i)
+        {
+            step += weightedSlopes[i];
+            block += weightedSlopes[i];
+        }
+        stepSum = step;
+        blockSum = block;
+        stepCount += n;
+        blockCount += n;
+    }
+
     /** Weighted rise in dB per millisecond, 0 .. 6. */
     double currentSlope() const noexcept;
 

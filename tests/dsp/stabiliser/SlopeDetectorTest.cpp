@@ -185,8 +185,8 @@ TEST (SlopeDetector, MatchesAPlainPerSampleReference)
     auto d = makeDetector();
     const double attack = 1.0 - std::exp (-1.0 / (rate8x * 1.0e-4));
     const double release = 1.0 - std::exp (-1.0 / (rate8x * 0.005));
-    const int shortLag = 19;   // 50 us at 384 kHz
-    const int longLag = 1920;  // 5 ms
+    const int shortLag = 19;  // 50 us at 384 kHz
+    const int longLag = 1920; // 5 ms
     std::vector<double> history;
     double level = 0.0;
     double sum = 0.0;
@@ -233,7 +233,7 @@ TEST (SlopeDetector, BlockPushMatchesOneSampleAtATime)
     }
 
     std::vector<double> weighted (levels.size()), longSlopes (levels.size());
-    const int sizes[] = { 1, 7, 256, 4096, 33 };
+    const int sizes[] = {1, 7, 256, 4096, 33};
     size_t at = 0;
     for (int k = 0; at < levels.size(); ++k)
     {
@@ -243,11 +243,45 @@ TEST (SlopeDetector, BlockPushMatchesOneSampleAtATime)
         {
             single.push (levels[at + (size_t) i]);
             block.accumulate (weighted[at + (size_t) i]);
-            ASSERT_NEAR (longSlopes[at + (size_t) i], single.longSlopeDbPerSecond(), 1.0e-6 * (1.0 + std::abs (single.longSlopeDbPerSecond())))
+            ASSERT_NEAR (longSlopes[at + (size_t) i],
+                         single.longSlopeDbPerSecond(),
+                         1.0e-6 * (1.0 + std::abs (single.longSlopeDbPerSecond())))
                 << at + (size_t) i;
         }
         at += (size_t) n;
         EXPECT_NEAR (block.takeStepMean (1.0f), single.takeStepMean (1.0f), 1.0e-6f);
     }
     EXPECT_NEAR (block.takeBlockMean (1.0f), single.takeBlockMean (1.0f), 1.0e-6f);
+}
+
+// Runs of weighted slopes must add in the order of single accumulates: values whose sum
+// depends on that order show any other.
+TEST (SlopeDetector, AccumulateRunAddsInOrder)
+{
+    k4748dsp::SlopeDetector single, runs;
+    single.prepare (rate8x);
+    runs.prepare (rate8x);
+    std::mt19937 rng (31);
+    std::uniform_real_distribution<double> unit (0.0, 6.0);
+    std::vector<double> w (5000);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = i % 97 == 0 ? 1.0e17 : (i % 97 == 1 ? -1.0e17 : unit (rng));
+
+    const int lengths[] = {1, 0, 384, 17, 4, 1000, 3};
+    size_t at = 0;
+    for (int k = 0; at < w.size(); ++k)
+    {
+        const int n = (int) std::min<size_t> ((size_t) lengths[k % 7], w.size() - at);
+        runs.accumulateRun (w.data() + at, n);
+        for (int i = 0; i < n; ++i)
+            single.accumulate (w[at + (size_t) i]);
+        at += (size_t) n;
+
+        if (k % 3 == 2)
+        {
+            EXPECT_EQ (runs.takeStepMean (1.0f), single.takeStepMean (1.0f)) << at;
+        }
+    }
+    EXPECT_EQ (runs.takeStepMean (1.0f), single.takeStepMean (1.0f));
+    EXPECT_EQ (runs.takeBlockMean (1.0f), single.takeBlockMean (1.0f));
 }
