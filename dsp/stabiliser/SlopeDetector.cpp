@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace k4748dsp
 {
@@ -79,12 +80,17 @@ void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut,
     double follower = level;
 
     // Pass 1: the level follower, which must run in order; silent levels take a stand-in of 1.
+    // The attack or release is a branch: at 8x it follows the waveform and predicts well, and
+    // keeps the choice off the serial chain, where a mask select would lengthen it.
     for (int i = 0; i < n; ++i)
     {
         double x = levels[i];
         if (! (x <= maxInput))
             x = std::isnan (x) ? 0.0 : maxInput;
-        follower += (x - follower) * (x > follower ? attack : release);
+        if (__builtin_expect_with_probability (x > follower, 1, 0.5))
+            follower += (x - follower) * attack;
+        else
+            follower += (x - follower) * release;
         longOut[i] = follower > silentLevel ? follower : 1.0;
         weightedOut[i] = follower > silentLevel ? 1.0 : 0.0; // marks the audible samples
     }
@@ -98,20 +104,30 @@ void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut,
     const int mask = indexMask, shortBack = shortLag, longBack = longLag;
     const double shortRate = shortScale, longRate = longScale;
     int w = writeIndex;
-    double s = shortSlope, l = longSlope;
+
+    // Masks and max/min in place of branches on the slopes' signs and the clamp, which noise
+    // mispredicts: max_sd (0, v) is std::max (v, 0.0), min_sd (hi, v) is std::min (v, hi), NaN too.
+    const __m128d floor = _mm_set1_pd (levelFloorDb), zero = _mm_setzero_pd(), ceiling = _mm_set_sd (maxWeightedSlope);
+    const __m128d rates = _mm_setr_pd (shortRate, longRate), weights = _mm_setr_pd (shortWeight, longWeight);
+    const __m128d perMs = _mm_set_sd (perMillisecond);
+    __m128d slopes = _mm_setr_pd (shortSlope, longSlope);
     for (int i = 0; i < n; ++i)
     {
-        const double levelDb = weightedOut[i] != 0.0 ? std::max (longOut[i], levelFloorDb) : levelFloorDb;
-        past[w] = levelDb;
-        s = (levelDb - past[(w - shortBack) & mask]) * shortRate;
-        l = (levelDb - past[(w - longBack) & mask]) * longRate;
+        const __m128d audible = _mm_cmpneq_sd (_mm_load_sd (weightedOut + i), zero);
+        const __m128d db = _mm_max_sd (floor, _mm_load_sd (longOut + i));
+        const __m128d levelDb = _mm_or_pd (_mm_and_pd (audible, db), _mm_andnot_pd (audible, floor));
+        _mm_store_sd (past + w, levelDb);
+        const __m128d back = _mm_loadh_pd (_mm_load_sd (past + ((w - shortBack) & mask)), past + ((w - longBack) & mask));
+        slopes = _mm_mul_pd (_mm_sub_pd (_mm_unpacklo_pd (levelDb, levelDb), back), rates);
         w = (w + 1) & mask;
-        weightedOut[i] = weighted (s, l);
-        longOut[i] = l;
+        const __m128d parts = _mm_mul_pd (_mm_max_pd (zero, slopes), weights);
+        const __m128d sum = _mm_add_sd (parts, _mm_unpackhi_pd (parts, parts));
+        _mm_store_sd (weightedOut + i, _mm_min_sd (ceiling, _mm_max_sd (zero, _mm_mul_sd (sum, perMs))));
+        _mm_storeh_pd (longOut + i, slopes);
     }
     writeIndex = w;
-    shortSlope = s;
-    longSlope = l;
+    shortSlope = _mm_cvtsd_f64 (slopes);
+    longSlope = _mm_cvtsd_f64 (_mm_unpackhi_pd (slopes, slopes));
 }
 
 double SlopeDetector::currentSlope() const noexcept
