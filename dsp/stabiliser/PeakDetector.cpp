@@ -1,3 +1,7 @@
+// The AVX2 loops below are the only users of four-lane values, always inlined into a function
+// built for AVX2: the note that such a value passes differently without AVX concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/stabiliser/PeakDetector.h"
 
 #include "dsp/util/FastMath.h"
@@ -5,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace k4748dsp
 {
@@ -95,6 +100,79 @@ void channelPeaks (double* const* pointers, int numPointers, int start, int n, d
     }
 }
 
+// The knee of one pass, for the kernels below.
+struct Curve
+{
+    double threshold, lowerEdgeDb, upperEdgeDb, lowerEdgeLinear, kneeHalfInverse;
+};
+
+// The overshoot of one peak on the curve, lane by lane: the same operations whatever the width.
+template <typename D> [[gnu::always_inline]] inline D overshootOf (D p, const Curve& c) noexcept
+{
+    using fastmath::detail::splat;
+    const D zero = splat<D> (0.0);
+    const D db = fastmath::gainToDb (p > silentPeak ? p : splat<D> (silentPeak));
+    const D level = db < levelmath::floorDb ? splat<D> (levelmath::floorDb) : (db > maxLevelDb ? splat<D> (maxLevelDb) : db);
+    const D d = level - c.lowerEdgeDb;
+    const D o = level >= c.upperEdgeDb ? level - c.threshold : (level > c.lowerEdgeDb ? d * d * c.kneeHalfInverse : zero);
+    return (p > c.lowerEdgeLinear && p > silentPeak) ? o : zero;
+}
+
+// The gain for one reduction: 1 below minActiveGrDb, 0 from the mute on.
+template <typename D> [[gnu::always_inline]] inline D gainOf (D gr) noexcept
+{
+    using fastmath::detail::splat;
+    const D muted = splat<D> (-mutedDb);
+    const D g = fastmath::dbToGain (-(muted < gr ? muted : gr)); // -std::min (gr, -mutedDb)
+    return gr > minActiveGrDb ? (gr < -mutedDb ? g : splat<D> (0.0)) : splat<D> (1.0);
+}
+
+// One loop per kernel and lane count, as in FastMath: the math inlines and takes the loop's instruction set.
+#define PEAK_DETECTOR_LOOP(D, expression)                                                                                        \
+    constexpr int lanes = static_cast<int> (sizeof (D) / sizeof (double));                                                       \
+    int i = 0;                                                                                                                   \
+    for (; i + lanes <= n; i += lanes)                                                                                           \
+    {                                                                                                                            \
+        D v;                                                                                                                     \
+        std::memcpy (&v, in + i, sizeof (v));                                                                                    \
+        v = expression;                                                                                                          \
+        std::memcpy (out + i, &v, sizeof (v));                                                                                   \
+    }                                                                                                                            \
+    for (; i < n; ++i)                                                                                                           \
+    {                                                                                                                            \
+        double v = in[i];                                                                                                        \
+        out[i] = expression;                                                                                                     \
+    }
+
+__attribute__ ((target ("avx2"))) void overshootsAvx2 (const double* in, double* out, int n, const Curve& c) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double4, overshootOf (v, c))
+}
+
+void overshootsSse2 (const double* in, double* out, int n, const Curve& c) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double2, overshootOf (v, c))
+}
+
+__attribute__ ((target ("avx2"))) void gainsAvx2 (const double* in, double* out, int n) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double4, gainOf (v))
+}
+
+void gainsSse2 (const double* in, double* out, int n) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double2, gainOf (v))
+}
+
+#undef PEAK_DETECTOR_LOOP
+
+// AVX2 where the processor has it, else SSE2, which every x86-64 has.
+const bool hasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
 // The largest reduction above minActiveGrDb, else 0: a maximum of non-NaN values, in any order.
 double largestActive (const double* smoothed, int n) noexcept
 {
@@ -146,28 +224,12 @@ void PeakDetector::overshoots (const double* peak, double* overshoot, int n) con
         return;
     }
 
-    // Levels of the whole pass in one call, then the curve.
-    for (i = 0; i < n; ++i)
-        overshoot[i] = peak[i] > silentPeak ? peak[i] : silentPeak;
+    const Curve c{threshold, lowerEdgeDb, upperEdgeDb, lowerEdgeLinear, kneeHalfInverse};
 
-    fastmath::gainToDbArray (overshoot, overshoot, n);
-
-    // Two at a time with selects in place of branches, which noise would mispredict.
-    for (i = 0; i < n; i += 2)
-    {
-        const auto pair = [&] (const double* v) { return Double2{v[i], i + 1 < n ? v[i + 1] : 0.0}; };
-        const Double2 p = pair (peak);
-        const Double2 db = pair (overshoot);
-        const Double2 zero{};
-        const Double2 level = db < levelmath::floorDb ? zero + levelmath::floorDb : (db > maxLevelDb ? zero + maxLevelDb : db);
-        const Double2 d = level - lowerEdgeDb;
-        const Double2 o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : zero);
-        const Double2 result = (p > lowerEdgeLinear && p > silentPeak) ? o : zero;
-        overshoot[i] = result[0];
-
-        if (i + 1 < n)
-            overshoot[i + 1] = result[1];
-    }
+    if (hasAvx2 && ! sse2Only)
+        overshootsAvx2 (peak, overshoot, n, c);
+    else
+        overshootsSse2 (peak, overshoot, n, c);
 }
 
 void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut, const double* peaks) noexcept
@@ -233,16 +295,10 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
 
         if (passMax > 0.0)
         {
-            for (int i = 0; i < n; ++i)
-                gain[i] = -std::min (smoothed[i], -mutedDb);
-
-            fastmath::dbToGainArray (gain, gain, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const double gr = smoothed[i];
-                gain[i] = gr > minActiveGrDb ? (gr < -mutedDb ? gain[i] : 0.0) : 1.0;
-            }
+            if (hasAvx2 && ! sse2Only)
+                gainsAvx2 (smoothed, gain, n);
+            else
+                gainsSse2 (smoothed, gain, n);
 
             for (int p = 0; p < numPointers; ++p)
             {

@@ -33,6 +33,9 @@ public:
 
     void reset() noexcept;
 
+    /** Tests and benchmarks: the SSE2 kernels, which a processor without AVX2 runs, even where it has AVX2. */
+    void forceSse2 (bool force) noexcept { sse2Only = force; }
+
     float peakGainReduction() const noexcept { return peakGr; }
     void clearPeakGainReduction() noexcept { peakGr = 0.0f; }
 
@@ -59,6 +62,7 @@ private:
     double state = 0.0;
     double attackCoeff = 0.0;
     float peakGr = 0.0f;
+    bool sse2Only = false;
 
     // Derived from threshold and knee, so that most samples need no logarithm.
     float grip = 0.0f;

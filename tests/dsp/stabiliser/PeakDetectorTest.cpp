@@ -444,7 +444,7 @@ TEST (PeakDetector, PassesEqualThePlainFormBitForBit)
         // Noise bursts from silence to +30 dBFS, held steps, exact zeros and -0, and a few absurd samples.
         std::mt19937 rng (123);
         std::uniform_real_distribution<double> uniform (-1.0, 1.0);
-        juce::AudioBuffer<double> buffer (channels, length);
+        juce::AudioBuffer<double> input (channels, length);
 
         for (int i = 0; i < length; ++i)
         {
@@ -455,19 +455,19 @@ TEST (PeakDetector, PassesEqualThePlainFormBitForBit)
             {
                 double x = segment == 4 ? (i % 600 < 300 ? 1.0 : 0.5) : envelope * uniform (rng);
                 x = segment == 9 && c == 1 ? -0.0 : x;
-                buffer.setSample (c, i, x);
+                input.setSample (c, i, x);
             }
         }
 
         for (const int at : {77, 1801, 4400})
-            buffer.setSample (1, at, nan);
-        buffer.setSample (0, 2500, inf);
-        buffer.setSample (2, 2501, -inf);
-        buffer.setSample (0, 3333, 1.0e300);
-        buffer.setSample (2, 5000, 1.0e-310); // subnormal
-        buffer.setSample (0, 6000, dbToLinear (-3.0));
+            input.setSample (1, at, nan);
+        input.setSample (0, 2500, inf);
+        input.setSample (2, 2501, -inf);
+        input.setSample (0, 3333, 1.0e300);
+        input.setSample (2, 5000, 1.0e-310); // subnormal
+        input.setSample (0, 6000, dbToLinear (-3.0));
 
-        juce::AudioBuffer<double> expected (buffer);
+        juce::AudioBuffer<double> expected (input);
         std::vector<double> expectedGr (length);
         PlainPeakDetector plain (tc.grip, tc.ceiling);
 
@@ -486,44 +486,49 @@ TEST (PeakDetector, PassesEqualThePlainFormBitForBit)
 
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < length; ++i)
-                peaks[(size_t) i] = std::max (peaks[(size_t) i], std::abs (buffer.getSample (c, i)));
+                peaks[(size_t) i] = std::max (peaks[(size_t) i], std::abs (input.getSample (c, i)));
 
-        auto d = makeDetector ({0, 1, 2});
-        d.setParameters (tc.grip, tc.ceiling);
-        std::vector<float> gr (length, -1.0f);
-
-        // Calls of uneven lengths, so that passes end part-way through a pair.
-        for (int start = 0, call = 0; start < length; ++call)
+        for (const bool sse2 : {false, true})
         {
-            const int n = std::min (length - start, 1 + 97 * (call % 7));
-            juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), channels, start, n);
-            d.process (view, n, tc.withGr ? gr.data() + start : nullptr, tc.givenPeaks ? peaks.data() + start : nullptr);
-            start += n;
-        }
+            juce::AudioBuffer<double> buffer (input);
+            auto d = makeDetector ({0, 1, 2});
+            d.setParameters (tc.grip, tc.ceiling);
+            d.forceSse2 (sse2); // the kernels of a processor without AVX2
+            std::vector<float> gr (length, -1.0f);
 
-        int wrongSamples = 0, wrongGr = 0;
-        double largestGr = 0.0;
+            // Calls of uneven lengths, so that passes end part-way through a pair.
+            for (int start = 0, call = 0; start < length; ++call)
+            {
+                const int n = std::min (length - start, 1 + 97 * (call % 7));
+                juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), channels, start, n);
+                d.process (view, n, tc.withGr ? gr.data() + start : nullptr, tc.givenPeaks ? peaks.data() + start : nullptr);
+                start += n;
+            }
 
-        for (int i = 0; i < length; ++i)
-        {
-            for (int c = 0; c < channels; ++c)
-                wrongSamples += sameBits (buffer.getSample (c, i), expected.getSample (c, i)) ? 0 : 1;
+            int wrongSamples = 0, wrongGr = 0;
+            double largestGr = 0.0;
 
-            if (tc.withGr)
-                wrongGr += gr[(size_t) i] == static_cast<float> (expectedGr[(size_t) i]) ? 0 : 1;
+            for (int i = 0; i < length; ++i)
+            {
+                for (int c = 0; c < channels; ++c)
+                    wrongSamples += sameBits (buffer.getSample (c, i), expected.getSample (c, i)) ? 0 : 1;
 
-            largestGr = expectedGr[(size_t) i] > 0.001 ? std::max (largestGr, expectedGr[(size_t) i]) : largestGr;
-        }
+                if (tc.withGr)
+                    wrongGr += gr[(size_t) i] == static_cast<float> (expectedGr[(size_t) i]) ? 0 : 1;
 
-        EXPECT_EQ (wrongSamples, 0) << tc.grip << " / " << tc.ceiling;
-        EXPECT_EQ (wrongGr, 0) << tc.grip << " / " << tc.ceiling;
-        EXPECT_TRUE (sameBits (d.gainReductionDb(), expectedGr.back())) << tc.grip << " / " << tc.ceiling;
-        EXPECT_EQ (d.peakGainReduction(), static_cast<float> (largestGr)) << tc.grip << " / " << tc.ceiling;
+                largestGr = expectedGr[(size_t) i] > 0.001 ? std::max (largestGr, expectedGr[(size_t) i]) : largestGr;
+            }
 
-        // The signal did reach far into the limiter, where the ceiling is finite.
-        if (std::isfinite (tc.ceiling))
-        {
-            EXPECT_GT (largestGr, 20.0) << tc.grip;
+            EXPECT_EQ (wrongSamples, 0) << tc.grip << " / " << tc.ceiling << (sse2 ? " SSE2" : "");
+            EXPECT_EQ (wrongGr, 0) << tc.grip << " / " << tc.ceiling << (sse2 ? " SSE2" : "");
+            EXPECT_TRUE (sameBits (d.gainReductionDb(), expectedGr.back())) << tc.grip << " / " << tc.ceiling;
+            EXPECT_EQ (d.peakGainReduction(), static_cast<float> (largestGr)) << tc.grip << " / " << tc.ceiling;
+
+            // The signal did reach far into the limiter, where the ceiling is finite.
+            if (std::isfinite (tc.ceiling))
+            {
+                EXPECT_GT (largestGr, 20.0) << tc.grip;
+            }
         }
     }
 }
