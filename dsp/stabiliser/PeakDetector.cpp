@@ -201,22 +201,23 @@ void PeakDetector::overshoots (const double* peak, double* overshoot, int n) con
 {
     // Most passes of quiet material have no sample above the knee: their overshoot is 0 and
     // needs no logarithm.
-    using fastmath::Bits2;
+    // The pass's largest peak decides: a NaN peak never wins, and would not count either.
     using fastmath::Double2;
-    const double edge = lowerEdgeLinear;
-    Bits2 above{};
+    Double2 m{};
     int i = 0;
 
     for (; i + 2 <= n; i += 2)
     {
         const Double2 p = fastmath::load2 (peak + i);
-        above |= (Bits2) ((p > edge) & (p > silentPeak));
+        m = p > m ? p : m;
     }
 
-    bool anyAbove = (above[0] | above[1]) != 0;
+    double largest = m[0] > m[1] ? m[0] : m[1];
 
     for (; i < n; ++i)
-        anyAbove = anyAbove || (peak[i] > edge && peak[i] > silentPeak);
+        largest = peak[i] > largest ? peak[i] : largest;
+
+    const bool anyAbove = largest > lowerEdgeLinear && largest > silentPeak;
 
     if (! anyAbove)
     {
