@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 
 namespace k4748dsp
 {
@@ -99,35 +98,68 @@ void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut,
     // Pass 2: every logarithm at once.
     fastmath::gainToDbArray (longOut, longOut, n);
 
-    // Pass 3: the history and both slopes, in order.
+    // Pass 3: the history and both slopes.
+    historyAndSlopes (weightedOut, longOut, n);
+}
+
+void SlopeDetector::historyAndSlopes (double* weightedOut, double* longOut, int n) noexcept
+{
+    // In runs no longer than the history minus the long lag, no slot a sample reads is written by
+    // a later sample of its run, and in runs that wrap no index the stretches are contiguous: the
+    // run's history goes in first, then its slopes, two samples at a time, read as in order.
+    using fastmath::Double2;
     double* const past = history.data();
-    const int mask = indexMask, shortBack = shortLag, longBack = longLag;
-    const double shortRate = shortScale, longRate = longScale;
+    const int length = indexMask + 1;
+    const Double2 zero{}, six = zero + maxWeightedSlope;
     int w = writeIndex;
 
-    // Masks and max/min in place of branches on the slopes' signs and the clamp, which noise
-    // mispredicts: max_sd (0, v) is std::max (v, 0.0), min_sd (hi, v) is std::min (v, hi), NaN too.
-    const __m128d floor = _mm_set1_pd (levelFloorDb), zero = _mm_setzero_pd(), ceiling = _mm_set_sd (maxWeightedSlope);
-    const __m128d rates = _mm_setr_pd (shortRate, longRate), weights = _mm_setr_pd (shortWeight, longWeight);
-    const __m128d perMs = _mm_set_sd (perMillisecond);
-    __m128d slopes = _mm_setr_pd (shortSlope, longSlope);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        const __m128d audible = _mm_cmpneq_sd (_mm_load_sd (weightedOut + i), zero);
-        const __m128d db = _mm_max_sd (floor, _mm_load_sd (longOut + i));
-        const __m128d levelDb = _mm_or_pd (_mm_and_pd (audible, db), _mm_andnot_pd (audible, floor));
-        _mm_store_sd (past + w, levelDb);
-        const __m128d back = _mm_loadh_pd (_mm_load_sd (past + ((w - shortBack) & mask)), past + ((w - longBack) & mask));
-        slopes = _mm_mul_pd (_mm_sub_pd (_mm_unpacklo_pd (levelDb, levelDb), back), rates);
-        w = (w + 1) & mask;
-        const __m128d parts = _mm_mul_pd (_mm_max_pd (zero, slopes), weights);
-        const __m128d sum = _mm_add_sd (parts, _mm_unpackhi_pd (parts, parts));
-        _mm_store_sd (weightedOut + i, _mm_min_sd (ceiling, _mm_max_sd (zero, _mm_mul_sd (sum, perMs))));
-        _mm_storeh_pd (longOut + i, slopes);
+        const int ws = (w - shortLag) & indexMask, wl = (w - longLag) & indexMask;
+        const int m = std::min ({n - i, length - longLag, length - w, length - ws, length - wl});
+        double* const now = past + w;
+        const double* const shortPast = past + ws;
+        const double* const longPast = past + wl;
+        const double* const audible = weightedOut + i;
+        const double* const levelDb = longOut + i;
+
+        for (int j = 0; j < m; ++j)
+            now[j] = audible[j] != 0.0 ? std::max (levelDb[j], levelFloorDb) : levelFloorDb;
+
+        int j = 0;
+        for (; j + 2 <= m; j += 2)
+        {
+            const Double2 current = fastmath::load2 (now + j);
+            const Double2 s = (current - fastmath::load2 (shortPast + j)) * shortScale;
+            const Double2 l = (current - fastmath::load2 (longPast + j)) * longScale;
+            // weighted (s, l) lane by lane: std::max (x, 0.0) is x < 0 ? 0 : x, std::min (x, 6.0) is 6 < x ? 6 : x.
+            const Double2 v = ((s < 0.0 ? zero : s) * shortWeight + (l < 0.0 ? zero : l) * longWeight) * perMillisecond;
+            const Double2 low = v < 0.0 ? zero : v;
+            fastmath::store2 (weightedOut + i + j, maxWeightedSlope < low ? six : low);
+            fastmath::store2 (longOut + i + j, l);
+        }
+
+        for (; j < m; ++j)
+        {
+            const double s = (now[j] - shortPast[j]) * shortScale;
+            const double l = (now[j] - longPast[j]) * longScale;
+            weightedOut[i + j] = weighted (s, l);
+            longOut[i + j] = l;
+        }
+
+        w = (w + m) & indexMask;
+        i += m;
     }
+
+    if (n > 0)
+    {
+        // The last sample's slopes, from the slots it read: nothing has been written since.
+        const int last = (w - 1) & indexMask;
+        shortSlope = (past[last] - past[(last - shortLag) & indexMask]) * shortScale;
+        longSlope = longOut[n - 1];
+    }
+
     writeIndex = w;
-    shortSlope = _mm_cvtsd_f64 (slopes);
-    longSlope = _mm_cvtsd_f64 (_mm_unpackhi_pd (slopes, slopes));
 }
 
 double SlopeDetector::currentSlope() const noexcept

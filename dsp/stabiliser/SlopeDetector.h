@@ -69,6 +69,7 @@ public:
 
 private:
     static double weighted (double shortSlopeValue, double longSlopeValue) noexcept;
+    void historyAndSlopes (double* weightedOut, double* longOut, int n) noexcept;
     static float takeMean (double& sum, int& count, float scale) noexcept;
 
     double attackCoeff = 1.0;
