@@ -219,6 +219,7 @@ private:
     std::vector<float> grOutBuffer;
     std::vector<double> stabiliserDb, stabiliserGain; // per 8x sample: the stabiliser's reduction and its gain
     std::vector<double> slopeWeighted, slopeLong;     // per 8x sample: the slope detector's outputs
+    bool slopeFollowed = false;                       // the peak detector ran the slope follower this chunk
     std::array<double, 256> trimScratch8x{}, driveScratch8x{};
     std::vector<double> inputLevelEnvelopes;
     double inputLevelCoefficient = 0.0;

@@ -44,9 +44,13 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
 
     peakDetector.setParameters (slotValue (k4748dsp::ParamSmootherBank::grip, cx.params) / 100.0f, cx.ceiling);
     cx.grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
-    // The detector reads the same channels: it takes these peaks rather than finding them again.
+    // The detector reads the same channels: it takes these peaks rather than finding them again,
+    // and runs the slope detector's follower over them alongside its own smoothing.
     const bool samePeaks = roleMap.nonLfeChannels.size() <= (size_t) k4748dsp::PeakDetector::maxDetectorChannels;
-    peakDetector.process (up, N, cx.grOut, samePeaks ? detectorPeakBuffer.data() : nullptr);
+    slopeFollowed = samePeaks && (int) slopeWeighted.size() >= N && (int) slopeLong.size() >= N;
+    const k4748dsp::PeakDetector::Companion slopeFollower{&slopeDetector.levelFollower(), slopeLong.data(), slopeWeighted.data()};
+    peakDetector.process (
+        up, N, cx.grOut, samePeaks ? detectorPeakBuffer.data() : nullptr, slopeFollowed ? &slopeFollower : nullptr);
 
     // Key Link: the limited signal waits out the link delay, so the group's decision arrives first.
     if (cx.linkDelay > 0)
@@ -89,7 +93,10 @@ void Engine::runStabiliser (ChunkContext& cx) noexcept
         slopeWeighted.resize ((size_t) N);
         slopeLong.resize ((size_t) N);
     }
-    slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
+    if (slopeFollowed)
+        slopeDetector.finishBlock (N, slopeWeighted.data(), slopeLong.data());
+    else
+        slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
 
     int followerFrom = 0;
     const float e = stabiliserLoop (cx, followerFrom);

@@ -233,7 +233,8 @@ void PeakDetector::overshoots (const double* peak, double* overshoot, int n) con
         overshootsSse2 (peak, overshoot, n, c);
 }
 
-void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut, const double* peaks) noexcept
+void PeakDetector::process (
+    juce::AudioBuffer<double>& buffer, int numSamples, float* grOut, const double* peaks, const Companion* companion) noexcept
 {
     const int available = std::min (numSamples, buffer.getNumSamples());
 
@@ -249,11 +250,26 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
             pointers[numPointers++] = buffer.getWritePointer (c);
     }
 
+    if (peaks == nullptr)
+        companion = nullptr;
+
+    // The companion follows whatever the detector does not reach.
+    const auto followRest = [&] (int from) noexcept
+    {
+        if (companion == nullptr)
+            return;
+        LevelFollower f = *companion->follower;
+        for (int i = from; i < numSamples; ++i)
+            f.step (peaks[i], companion->levelOut[i], companion->audibleOut[i]);
+        *companion->follower = f;
+    };
+
     if (numPointers == 0 || available <= 0)
     {
         if (grOut != nullptr && numSamples > 0)
             std::fill (grOut, grOut + numSamples, 0.0f);
 
+        followRest (0);
         return;
     }
 
@@ -277,12 +293,33 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
         double smoothed[passLength];
         double s = state;
 
-        for (int i = 0; i < n; ++i)
+        if (companion != nullptr)
         {
-            const double o = overshoot[i];
-            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
-            s = s > 0.0 ? s : 0.0;
-            smoothed[i] = s;
+            // Two independent serial chains in one loop: each waits out the other's latency.
+            LevelFollower f = *companion->follower;
+            double* const levelOut = companion->levelOut + start;
+            double* const audibleOut = companion->audibleOut + start;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double o = overshoot[i];
+                s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+                s = s > 0.0 ? s : 0.0;
+                smoothed[i] = s;
+                f.step (peak[i], levelOut[i], audibleOut[i]);
+            }
+
+            *companion->follower = f;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const double o = overshoot[i];
+                s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+                s = s > 0.0 ? s : 0.0;
+                smoothed[i] = s;
+            }
         }
 
         state = s;
@@ -313,6 +350,8 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
 
     if (grOut != nullptr && numSamples > available)
         std::fill (grOut + available, grOut + numSamples, static_cast<float> (state));
+
+    followRest (available);
 
     peakGr = std::max (peakGr, static_cast<float> (runningMax));
 }

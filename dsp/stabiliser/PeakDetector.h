@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/stabiliser/LevelFollower.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -25,11 +27,25 @@ public:
     /** The static curve alone: dB of gain reduction for a level in dB. */
     double overshootDb (double levelDb) const noexcept;
 
+    /** A level follower to run over the same peaks in the detector's own serial loop, where
+        its chain and the detector's overlap: levelOut and audibleOut take its outputs per sample. */
+    struct Companion
+    {
+        LevelFollower* follower;
+        double* levelOut;
+        double* audibleOut;
+    };
+
     /** Attenuates the detector channels in place; grOut (may be null) takes the
         per-sample gain reduction in dB. peaks (may be null) holds, per sample, the largest
         magnitude over the detector channels as std::max from 0 finds it, which the
-        detector then need not find itself. */
-    void process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut, const double* peaks = nullptr) noexcept;
+        detector then need not find itself. A companion (only with peaks) follows all
+        numSamples peaks. */
+    void process (juce::AudioBuffer<double>& buffer,
+                  int numSamples,
+                  float* grOut,
+                  const double* peaks = nullptr,
+                  const Companion* companion = nullptr) noexcept;
 
     void reset() noexcept;
 

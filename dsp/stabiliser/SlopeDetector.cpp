@@ -12,7 +12,7 @@ namespace
 {
 // The detector's level history never reads below this.
 constexpr double levelFloorDb = -140.0;
-constexpr double silentLevel = 1.0e-12;
+constexpr double silentLevel = LevelFollower::silentLevel;
 constexpr double shortLagSeconds = 5.0e-5;
 constexpr double longLagSeconds = 0.005;
 constexpr double attackSeconds = 1.0e-4;
@@ -21,8 +21,7 @@ constexpr double shortWeight = 0.5;
 constexpr double longWeight = 0.3;
 constexpr double perMillisecond = 1.0 / 1000.0;
 
-// An input above this is taken as this, so that an infinite peak cannot make the level NaN.
-constexpr double maxInput = 1.0e15;
+constexpr double maxInput = LevelFollower::maxInput;
 } // namespace
 
 void SlopeDetector::prepare (double sampleRate)
@@ -37,8 +36,8 @@ void SlopeDetector::prepare (double sampleRate)
 
     history.assign (static_cast<size_t> (length), levelFloorDb);
     indexMask = length - 1;
-    attackCoeff = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
-    releaseCoeff = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
+    follower.attack = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
+    follower.release = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
     shortScale = sampleRate / shortLag;
     longScale = sampleRate / longLag;
     reset();
@@ -55,7 +54,8 @@ void SlopeDetector::push (double x) noexcept
     if (! (x <= maxInput))
         x = std::isnan (x) ? 0.0 : maxInput;
 
-    level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
+    double& level = follower.level;
+    level += (x - level) * (x > level ? follower.attack : follower.release);
 
     const double levelDb = level > silentLevel ? std::max (std::log (level) * fastmath::dbPerNeper, levelFloorDb) : levelFloorDb;
 
@@ -73,28 +73,18 @@ void SlopeDetector::push (double x) noexcept
 
 void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept
 {
-    // The state lives in locals for the block: the output stores could otherwise alias the
-    // members, which would then go through memory on every sample.
-    const double attack = attackCoeff, release = releaseCoeff;
-    double follower = level;
-
-    // Pass 1: the level follower, which must run in order; silent levels take a stand-in of 1.
-    // The attack or release is a branch: at 8x it follows the waveform and predicts well, and
-    // keeps the choice off the serial chain, where a mask select would lengthen it.
+    // Pass 1: the level follower, which must run in order, in a local: the output stores could
+    // otherwise alias it. Silent levels take a stand-in of 1.
+    LevelFollower f = follower;
     for (int i = 0; i < n; ++i)
-    {
-        double x = levels[i];
-        if (! (x <= maxInput))
-            x = std::isnan (x) ? 0.0 : maxInput;
-        if (__builtin_expect_with_probability (x > follower, 1, 0.5))
-            follower += (x - follower) * attack;
-        else
-            follower += (x - follower) * release;
-        longOut[i] = follower > silentLevel ? follower : 1.0;
-        weightedOut[i] = follower > silentLevel ? 1.0 : 0.0; // marks the audible samples
-    }
-    level = follower;
+        f.step (levels[i], longOut[i], weightedOut[i]);
+    follower = f;
 
+    finishBlock (n, weightedOut, longOut);
+}
+
+void SlopeDetector::finishBlock (int n, double* weightedOut, double* longOut) noexcept
+{
     // Pass 2: every logarithm at once.
     fastmath::gainToDbArray (longOut, longOut, n);
 
@@ -197,7 +187,7 @@ void SlopeDetector::clearBlockMean() noexcept
 
 void SlopeDetector::reset() noexcept
 {
-    level = 0.0;
+    follower.level = 0.0;
     shortSlope = 0.0;
     longSlope = 0.0;
     writeIndex = 0;

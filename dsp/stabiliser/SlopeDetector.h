@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/stabiliser/LevelFollower.h"
+
 #include <vector>
 
 namespace k4748dsp
@@ -22,6 +24,13 @@ public:
         the weighted slope of each sample goes to weightedOut and its long slope to longOut. The
         accumulators are left alone: add each weighted slope with accumulate, in order. */
     void pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept;
+
+    /** pushBlock's logarithms and slopes for n samples whose follower outputs are already in
+        longOut (the level) and weightedOut (the audible mark), from levelFollower().step. */
+    void finishBlock (int n, double* weightedOut, double* longOut) noexcept;
+
+    /** The follower pushBlock runs first; another loop over the same levels may run it instead. */
+    LevelFollower& levelFollower() noexcept { return follower; }
 
     /** Adds one weighted slope to both accumulators, as push does. */
     void accumulate (double weightedSlope) noexcept
@@ -72,9 +81,7 @@ private:
     void historyAndSlopes (double* weightedOut, double* longOut, int n) noexcept;
     static float takeMean (double& sum, int& count, float scale) noexcept;
 
-    double attackCoeff = 1.0;
-    double releaseCoeff = 1.0;
-    double level = 0.0;
+    LevelFollower follower;
     std::vector<double> history = std::vector<double> (1, -140.0);
     int writeIndex = 0;
     int indexMask = 0;

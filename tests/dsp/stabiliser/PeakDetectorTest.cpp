@@ -1,4 +1,5 @@
 #include "dsp/stabiliser/PeakDetector.h"
+#include "dsp/stabiliser/SlopeDetector.h"
 
 #include "dsp/DspTestSupport.h"
 #include "support/AllocationCounter.h"
@@ -530,5 +531,63 @@ TEST (PeakDetector, PassesEqualThePlainFormBitForBit)
                 EXPECT_GT (largestGr, 20.0) << tc.grip;
             }
         }
+    }
+}
+
+// The slope detector's follower run inside the detector's loop gives what the slope detector's
+// own block pass gives, bit for bit, also where the detector has no channel or fewer samples.
+TEST (PeakDetector, CompanionFollowerEqualsTheSlopeDetectorsOwn)
+{
+    struct Case
+    {
+        std::vector<int> channels;
+        int bufferLength; // the detector reaches no further than this
+    };
+
+    const Case cases[] = {{{0, 1}, 5000}, {{5, 7}, 5000}, {{0, 1}, 3100}};
+    constexpr int length = 5000;
+
+    for (const auto& tc : cases)
+    {
+        std::mt19937 rng (8);
+        std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+        juce::AudioBuffer<double> buffer (2, tc.bufferLength);
+        std::vector<double> peaks (length, 0.0);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double envelope = (i / 400) % 5 == 4 ? 0.0 : dbToLinear (-50.0 + 60.0 * ((i / 400) % 5) / 4.0);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const double x = envelope * uniform (rng);
+                if (i < tc.bufferLength)
+                    buffer.setSample (c, i, x);
+                peaks[(size_t) i] = std::max (peaks[(size_t) i], std::abs (x));
+            }
+        }
+        peaks[1234] = std::numeric_limits<double>::infinity();
+
+        k4748dsp::SlopeDetector own, companionSlope;
+        own.prepare (rate8x);
+        companionSlope.prepare (rate8x);
+        std::vector<double> weighted (length), longSlopes (length), expectedWeighted (length), expectedLong (length);
+        own.pushBlock (peaks.data(), length, expectedWeighted.data(), expectedLong.data());
+
+        auto d = makeDetector (tc.channels);
+        d.setParameters (0.2f, -1.0f);
+        const k4748dsp::PeakDetector::Companion companion{&companionSlope.levelFollower(), longSlopes.data(), weighted.data()};
+        d.process (buffer, length, nullptr, peaks.data(), &companion);
+        companionSlope.finishBlock (length, weighted.data(), longSlopes.data());
+
+        int wrong = 0;
+        for (int i = 0; i < length; ++i)
+            wrong += sameBits (weighted[(size_t) i], expectedWeighted[(size_t) i]) &&
+                             sameBits (longSlopes[(size_t) i], expectedLong[(size_t) i])
+                         ? 0
+                         : 1;
+        EXPECT_EQ (wrong, 0) << tc.channels.front() << " / " << tc.bufferLength;
+        EXPECT_TRUE (sameBits (companionSlope.longSlopeDbPerSecond(), own.longSlopeDbPerSecond()));
+        EXPECT_TRUE (sameBits (companionSlope.levelFollower().level, own.levelFollower().level));
     }
 }
