@@ -145,6 +145,9 @@ private:
     void runPeakLimiter (ChunkContext& cx) noexcept;             // G
     void runStabiliser (ChunkContext& cx) noexcept;              // H
     float stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept;
+    struct ReductionRun;
+    void appliedReductionRun (ReductionRun& run, int from, int to) noexcept;
+    void appliedReduction (ReductionRun& run, int i) noexcept;
     void stepFollower (ChunkContext& cx, int i, int& followerFrom, double stepSeconds) noexcept;
     void applyStabiliserGain (int N) noexcept;
     void publishReductions (ChunkContext& cx, float e) noexcept;

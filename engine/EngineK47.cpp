@@ -57,6 +57,19 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
         link.delayLimited (up, upChannels, N);
 }
 
+// H. What the samples of one stabiliser loop share.
+struct Engine::ReductionRun
+{
+    int N;
+    float fadeStep;
+    bool pooled, delayed;
+    float groupStart, groupEnd, groupSpan;
+    KeyLinkClient::GroupCursor group;
+    double* reductionDb;
+    float e; // the last applied reduction
+    bool anyReduction;
+};
+
 // H. Stabiliser.
 void Engine::runStabiliser (ChunkContext& cx) noexcept
 {
@@ -119,78 +132,27 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
 {
     const int N = k4748dsp::Oversampler::factor * cx.n;
     const double stepSeconds = (double) stepLength8x / (k4748dsp::Oversampler::factor * currentSampleRate);
-    const float fadeStep = (float) (1.0 / (currentSampleRate * grFadeSeconds * k4748dsp::Oversampler::factor));
     const float foresight = cx.foresight, limiterPeak = cx.limiterPeak;
     const float* grOut = cx.grOut;
-    const bool pooled = cx.link.pooled, delayed = cx.linkDelay > 0;
-    const float groupStart = cx.link.groupStart, groupEnd = cx.link.groupEnd;
+    ReductionRun run{N,
+                     (float) (1.0 / (currentSampleRate * grFadeSeconds * k4748dsp::Oversampler::factor)),
+                     cx.link.pooled,
+                     cx.linkDelay > 0,
+                     cx.link.groupStart,
+                     cx.link.groupEnd,
+                     N < 2 ? 1.0f : (float) (N - 1),
+                     {},
+                     stabiliserDb.data(),
+                     stepGr,
+                     false};
 
     juce::int64 blockIndex = timelineValid ? k4748dsp::floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
     juce::int64 nextBoundary =
         timelineValid ? (blockIndex * foresightBlock - timelinePosition) * k4748dsp::Oversampler::factor : N;
 
     // Key Link: where the group gain is read, one 1 ms step at a time.
-    KeyLinkClient::GroupCursor group;
-    if (delayed && pooled)
-        group = link.beginGroupRead (timelinePosition, cx.link, N, stepLength8x);
-    const float groupSpan = N < 2 ? 1.0f : (float) (N - 1);
-
-    float e = stepGr;
-    bool anyReduction = false;
-    double* const reductionDb = stabiliserDb.data();
-
-    // One sample of the applied reduction, in full: the pooled, delayed and fading cases.
-    const auto applied = [&] (int i) noexcept
-    {
-        const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
-        e = pooled ? groupStart + (groupEnd - groupStart) * (N < 2 ? 1.0f : (float) i / groupSpan) : own;
-        if (delayed)
-        {
-            e = link.delayOwnGainReduction (own, i);
-            if (pooled)
-            {
-                e = group.a + ((float) group.offset / (float) stepLength8x) * (group.b - group.a);
-                if (++group.offset >= stepLength8x)
-                {
-                    group.a = group.b;
-                    group.b = link.groupGainAt (++group.step);
-                    group.offset = 0;
-                }
-            }
-        }
-
-        if (grFadeProgress < 1.0f)
-        {
-            grFadeProgress = juce::jmin (1.0f, grFadeProgress + fadeStep);
-            e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
-        }
-
-        // Applied after the loop, converted in one pass.
-        reductionDb[i] = e > grApplyThreshold ? -(double) e : 0.0;
-        anyReduction = anyReduction || e > grApplyThreshold;
-        ++stepCounter;
-    };
-
-    // The samples [from, to) between two follower steps: the own reduction alone, unless pooled,
-    // delayed or fading (the fade only ends within a chunk, never starts).
-    const auto appliedRun = [&] (int from, int to) noexcept
-    {
-        if (pooled || delayed || grFadeProgress < 1.0f)
-        {
-            for (int i = from; i < to; ++i)
-                applied (i);
-            return;
-        }
-
-        const float previous = previousStepGr, rise = stepGr - previousStepGr, length = (float) stepLength8x;
-        const int counter = stepCounter - from;
-        anyReduction =
-            k4748dsp::reductionruns::ownReductionRun (reductionDb, from, to, counter, previous, rise, length, grApplyThreshold) ||
-            anyReduction;
-        if (to > from)
-            e = previous + ((float) (counter + to - 1) / length) * rise;
-        stepCounter += to - from;
-    };
+    if (run.delayed && run.pooled)
+        run.group = link.beginGroupRead (timelinePosition, cx.link, N, stepLength8x);
 
     // Runs of samples between the events: a foresight block boundary opens a run, a follower
     // step closes one at the sample it falls on, after that sample's slope and peak are in.
@@ -215,20 +177,76 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
 
         if (stepAt < end)
         {
-            appliedRun (i, stepAt);
+            appliedReductionRun (run, i, stepAt);
             stepFollower (cx, stepAt, followerFrom, stepSeconds);
-            appliedRun (stepAt, end);
+            appliedReductionRun (run, stepAt, end);
         }
         else
         {
-            appliedRun (i, end);
+            appliedReductionRun (run, i, end);
         }
         i = end;
     }
 
-    if (anyReduction)
+    if (run.anyReduction)
         applyStabiliserGain (N);
-    return e;
+    return run.e;
+}
+
+// H. The samples [from, to) between two follower steps: the own reduction alone, unless pooled,
+// delayed or fading (the fade only ends within a chunk, never starts).
+void Engine::appliedReductionRun (ReductionRun& run, int from, int to) noexcept
+{
+    if (run.pooled || run.delayed || grFadeProgress < 1.0f)
+    {
+        for (int i = from; i < to; ++i)
+            appliedReduction (run, i);
+        return;
+    }
+
+    const float previous = previousStepGr, rise = stepGr - previousStepGr, length = (float) stepLength8x;
+    const int counter = stepCounter - from;
+    run.anyReduction =
+        k4748dsp::reductionruns::ownReductionRun (run.reductionDb, from, to, counter, previous, rise, length, grApplyThreshold) ||
+        run.anyReduction;
+    if (to > from)
+        run.e = previous + ((float) (counter + to - 1) / length) * rise;
+    stepCounter += to - from;
+}
+
+// H. One sample of the applied reduction, in full: the pooled, delayed and fading cases.
+void Engine::appliedReduction (ReductionRun& run, int i) noexcept
+{
+    const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
+    float e =
+        run.pooled ? run.groupStart + (run.groupEnd - run.groupStart) * (run.N < 2 ? 1.0f : (float) i / run.groupSpan) : own;
+    if (run.delayed)
+    {
+        e = link.delayOwnGainReduction (own, i);
+        if (run.pooled)
+        {
+            auto& group = run.group;
+            e = group.a + ((float) group.offset / (float) stepLength8x) * (group.b - group.a);
+            if (++group.offset >= stepLength8x)
+            {
+                group.a = group.b;
+                group.b = link.groupGainAt (++group.step);
+                group.offset = 0;
+            }
+        }
+    }
+
+    if (grFadeProgress < 1.0f)
+    {
+        grFadeProgress = juce::jmin (1.0f, grFadeProgress + run.fadeStep);
+        e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
+    }
+
+    // Applied after the loop, converted in one pass.
+    run.reductionDb[i] = e > grApplyThreshold ? -(double) e : 0.0;
+    run.anyReduction = run.anyReduction || e > grApplyThreshold;
+    run.e = e;
+    ++stepCounter;
 }
 
 // H. One 1 ms step of the own follower: the loudness so far, the transient and the drift set its target.

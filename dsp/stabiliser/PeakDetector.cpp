@@ -195,6 +195,25 @@ double largestActive (const double* smoothed, int n) noexcept
 
     return result;
 }
+
+// The gains of one pass from its reductions, applied to every detector channel.
+void applyGains (double* const* pointers, int numPointers, int start, int n, const double* smoothed, bool avx2) noexcept
+{
+    double gain[passLength];
+
+    if (avx2)
+        gainsAvx2 (smoothed, gain, n);
+    else
+        gainsSse2 (smoothed, gain, n);
+
+    for (int p = 0; p < numPointers; ++p)
+    {
+        double* x = pointers[p] + start;
+
+        for (int i = 0; i < n; ++i)
+            x[i] *= gain[i];
+    }
+}
 } // namespace
 
 void PeakDetector::overshoots (const double* peak, double* overshoot, int n) const noexcept
@@ -231,6 +250,45 @@ void PeakDetector::overshoots (const double* peak, double* overshoot, int n) con
         overshootsAvx2 (peak, overshoot, n, c);
     else
         overshootsSse2 (peak, overshoot, n, c);
+}
+
+void PeakDetector::smoothPass (
+    const double* overshoot, const double* peak, double* smoothed, int start, int n, const Companion* companion) noexcept
+{
+    // The serial attack or release. On programme at 8x its decisions follow the waveform and
+    // predict well: as branches they keep the choice off the chain, which masks would lengthen.
+    double s = state;
+
+    if (companion != nullptr)
+    {
+        // Two independent serial chains in one loop: each waits out the other's latency.
+        LevelFollower f = *companion->follower;
+        double* const levelOut = companion->levelOut + start;
+        double* const audibleOut = companion->audibleOut + start;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double o = overshoot[i];
+            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+            s = s > 0.0 ? s : 0.0;
+            smoothed[i] = s;
+            f.step (peak[i], levelOut[i], audibleOut[i]);
+        }
+
+        *companion->follower = f;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double o = overshoot[i];
+            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+            s = s > 0.0 ? s : 0.0;
+            smoothed[i] = s;
+        }
+    }
+
+    state = s;
 }
 
 void PeakDetector::process (
@@ -279,7 +337,6 @@ void PeakDetector::process (
     {
         const int n = std::min (passLength, available - start);
         double peakScratch[passLength];
-        double gain[passLength];
         const double* peak = peaks != nullptr ? peaks + start : peakScratch;
 
         if (peaks == nullptr)
@@ -288,41 +345,8 @@ void PeakDetector::process (
         double overshoot[passLength];
         overshoots (peak, overshoot, n);
 
-        // The serial attack or release. On programme at 8x its decisions follow the waveform and
-        // predict well: as branches they keep the choice off the chain, which masks would lengthen.
         double smoothed[passLength];
-        double s = state;
-
-        if (companion != nullptr)
-        {
-            // Two independent serial chains in one loop: each waits out the other's latency.
-            LevelFollower f = *companion->follower;
-            double* const levelOut = companion->levelOut + start;
-            double* const audibleOut = companion->audibleOut + start;
-
-            for (int i = 0; i < n; ++i)
-            {
-                const double o = overshoot[i];
-                s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
-                s = s > 0.0 ? s : 0.0;
-                smoothed[i] = s;
-                f.step (peak[i], levelOut[i], audibleOut[i]);
-            }
-
-            *companion->follower = f;
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const double o = overshoot[i];
-                s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
-                s = s > 0.0 ? s : 0.0;
-                smoothed[i] = s;
-            }
-        }
-
-        state = s;
+        smoothPass (overshoot, peak, smoothed, start, n, companion);
 
         if (grOut != nullptr)
             for (int i = 0; i < n; ++i)
@@ -332,20 +356,7 @@ void PeakDetector::process (
         runningMax = std::max (runningMax, passMax);
 
         if (passMax > 0.0)
-        {
-            if (hasAvx2 && ! sse2Only)
-                gainsAvx2 (smoothed, gain, n);
-            else
-                gainsSse2 (smoothed, gain, n);
-
-            for (int p = 0; p < numPointers; ++p)
-            {
-                double* x = pointers[p] + start;
-
-                for (int i = 0; i < n; ++i)
-                    x[i] *= gain[i];
-            }
-        }
+            applyGains (pointers, numPointers, start, n, smoothed, hasAvx2 && ! sse2Only);
     }
 
     if (grOut != nullptr && numSamples > available)

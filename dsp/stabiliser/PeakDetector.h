@@ -68,6 +68,8 @@ private:
     void updateKneeEdges() noexcept;
     void updateRelease() noexcept;
     void overshoots (const double* peak, double* overshoot, int n) const noexcept;
+    void smoothPass (
+        const double* overshoot, const double* peak, double* smoothed, int start, int n, const Companion* companion) noexcept;
 
     double sampleRate = 384000.0;
     int roleChannelCount = 0;
