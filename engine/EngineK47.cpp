@@ -3,6 +3,7 @@
 #include "dsp/util/IntegerMath.h"
 #include "processor/ProcessorConstants.h"
 
+#include "dsp/stabiliser/ReductionRuns.h"
 #include "dsp/util/FastMath.h"
 #include "dsp/util/LevelMath.h"
 
@@ -18,6 +19,7 @@ constexpr float programmePresentDb = -60.0f;
 constexpr float maxTransient = 2.0f;
 constexpr double grFadeSeconds = 0.2;
 constexpr float grApplyThreshold = 0.001f;
+
 } // namespace
 
 // G. Peak limiter at 8x.
@@ -42,12 +44,31 @@ void Engine::runPeakLimiter (ChunkContext& cx) noexcept
 
     peakDetector.setParameters (slotValue (k4748dsp::ParamSmootherBank::grip, cx.params) / 100.0f, cx.ceiling);
     cx.grOut = (int) grOutBuffer.size() >= N ? grOutBuffer.data() : nullptr;
-    peakDetector.process (up, N, cx.grOut);
+    // The detector reads the same channels: it takes these peaks rather than finding them again,
+    // and runs the slope detector's follower over them alongside its own smoothing.
+    const bool samePeaks = roleMap.nonLfeChannels.size() <= (size_t) k4748dsp::PeakDetector::maxDetectorChannels;
+    slopeFollowed = samePeaks && (int) slopeWeighted.size() >= N && (int) slopeLong.size() >= N;
+    const k4748dsp::PeakDetector::Companion slopeFollower{&slopeDetector.levelFollower(), slopeLong.data(), slopeWeighted.data()};
+    peakDetector.process (
+        up, N, cx.grOut, samePeaks ? detectorPeakBuffer.data() : nullptr, slopeFollowed ? &slopeFollower : nullptr);
 
     // Key Link: the limited signal waits out the link delay, so the group's decision arrives first.
     if (cx.linkDelay > 0)
         link.delayLimited (up, upChannels, N);
 }
+
+// H. What the samples of one stabiliser loop share.
+struct Engine::ReductionRun
+{
+    int N;
+    float fadeStep;
+    bool pooled, delayed;
+    float groupStart, groupEnd, groupSpan;
+    KeyLinkClient::GroupCursor group;
+    double* reductionDb;
+    float e; // the last applied reduction
+    bool anyReduction;
+};
 
 // H. Stabiliser.
 void Engine::runStabiliser (ChunkContext& cx) noexcept
@@ -85,7 +106,10 @@ void Engine::runStabiliser (ChunkContext& cx) noexcept
         slopeWeighted.resize ((size_t) N);
         slopeLong.resize ((size_t) N);
     }
-    slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
+    if (slopeFollowed)
+        slopeDetector.finishBlock (N, slopeWeighted.data(), slopeLong.data());
+    else
+        slopeDetector.pushBlock (detectorPeakBuffer.data(), N, slopeWeighted.data(), slopeLong.data());
 
     int followerFrom = 0;
     const float e = stabiliserLoop (cx, followerFrom);
@@ -108,25 +132,31 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
 {
     const int N = k4748dsp::Oversampler::factor * cx.n;
     const double stepSeconds = (double) stepLength8x / (k4748dsp::Oversampler::factor * currentSampleRate);
-    const float fadeStep = (float) (1.0 / (currentSampleRate * grFadeSeconds * k4748dsp::Oversampler::factor));
     const float foresight = cx.foresight, limiterPeak = cx.limiterPeak;
     const float* grOut = cx.grOut;
-    const bool pooled = cx.link.pooled, delayed = cx.linkDelay > 0;
-    const float groupStart = cx.link.groupStart, groupEnd = cx.link.groupEnd;
+    ReductionRun run{N,
+                     (float) (1.0 / (currentSampleRate * grFadeSeconds * k4748dsp::Oversampler::factor)),
+                     cx.link.pooled,
+                     cx.linkDelay > 0,
+                     cx.link.groupStart,
+                     cx.link.groupEnd,
+                     N < 2 ? 1.0f : (float) (N - 1),
+                     {},
+                     stabiliserDb.data(),
+                     stepGr,
+                     false};
 
     juce::int64 blockIndex = timelineValid ? k4748dsp::floorDiv (timelinePosition + foresightBlock - 1, foresightBlock) : 0;
     juce::int64 nextBoundary =
         timelineValid ? (blockIndex * foresightBlock - timelinePosition) * k4748dsp::Oversampler::factor : N;
 
     // Key Link: where the group gain is read, one 1 ms step at a time.
-    KeyLinkClient::GroupCursor group;
-    if (delayed && pooled)
-        group = link.beginGroupRead (timelinePosition, cx.link, N, stepLength8x);
-    const float groupSpan = N < 2 ? 1.0f : (float) (N - 1);
+    if (run.delayed && run.pooled)
+        run.group = link.beginGroupRead (timelinePosition, cx.link, N, stepLength8x);
 
-    float e = stepGr;
-    bool anyReduction = false;
-    for (int i = 0; i < N; ++i)
+    // Runs of samples between the events: a foresight block boundary opens a run, a follower
+    // step closes one at the sample it falls on, after that sample's slope and peak are in.
+    for (int i = 0; i < N;)
     {
         if (i == nextBoundary)
         {
@@ -136,45 +166,87 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
             nextBoundary += foresightBlock * k4748dsp::Oversampler::factor;
         }
 
-        slopeDetector.accumulate (slopeWeighted[(size_t) i]);
-        stepDetectorMax = juce::jmax (stepDetectorMax, grOut != nullptr ? grOut[i] : limiterPeak);
+        const int stepAt = i + juce::jmax (0, stepLength8x - stepCounter);
+        int end = juce::jmin (N, stepAt + 1);
+        if (nextBoundary > i && nextBoundary < end)
+            end = (int) nextBoundary;
 
-        if (stepCounter >= stepLength8x)
-            stepFollower (cx, i, followerFrom, stepSeconds);
+        slopeDetector.accumulateRun (slopeWeighted.data() + i, end - i);
+        stepDetectorMax = grOut != nullptr ? k4748dsp::reductionruns::largestOf (grOut + i, end - i, stepDetectorMax)
+                                           : juce::jmax (stepDetectorMax, limiterPeak);
 
-        const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
-        e = pooled ? groupStart + (groupEnd - groupStart) * (N < 2 ? 1.0f : (float) i / groupSpan) : own;
-        if (delayed)
+        if (stepAt < end)
         {
-            e = link.delayOwnGainReduction (own, i);
-            if (pooled)
-            {
-                e = group.a + ((float) group.offset / (float) stepLength8x) * (group.b - group.a);
-                if (++group.offset >= stepLength8x)
-                {
-                    group.a = group.b;
-                    group.b = link.groupGainAt (++group.step);
-                    group.offset = 0;
-                }
-            }
+            appliedReductionRun (run, i, stepAt);
+            stepFollower (cx, stepAt, followerFrom, stepSeconds);
+            appliedReductionRun (run, stepAt, end);
         }
-
-        if (grFadeProgress < 1.0f)
+        else
         {
-            grFadeProgress = juce::jmin (1.0f, grFadeProgress + fadeStep);
-            e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
+            appliedReductionRun (run, i, end);
         }
-
-        // Applied after the loop, converted in one pass.
-        stabiliserDb[(size_t) i] = e > grApplyThreshold ? -(double) e : 0.0;
-        anyReduction = anyReduction || e > grApplyThreshold;
-
-        ++stepCounter;
+        i = end;
     }
 
-    if (anyReduction)
+    if (run.anyReduction)
         applyStabiliserGain (N);
-    return e;
+    return run.e;
+}
+
+// H. The samples [from, to) between two follower steps: the own reduction alone, unless pooled,
+// delayed or fading (the fade only ends within a chunk, never starts).
+void Engine::appliedReductionRun (ReductionRun& run, int from, int to) noexcept
+{
+    if (run.pooled || run.delayed || grFadeProgress < 1.0f)
+    {
+        for (int i = from; i < to; ++i)
+            appliedReduction (run, i);
+        return;
+    }
+
+    const float previous = previousStepGr, rise = stepGr - previousStepGr, length = (float) stepLength8x;
+    const int counter = stepCounter - from;
+    run.anyReduction =
+        k4748dsp::reductionruns::ownReductionRun (run.reductionDb, from, to, counter, previous, rise, length, grApplyThreshold) ||
+        run.anyReduction;
+    if (to > from)
+        run.e = previous + ((float) (counter + to - 1) / length) * rise;
+    stepCounter += to - from;
+}
+
+// H. One sample of the applied reduction, in full: the pooled, delayed and fading cases.
+void Engine::appliedReduction (ReductionRun& run, int i) noexcept
+{
+    const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
+    float e =
+        run.pooled ? run.groupStart + (run.groupEnd - run.groupStart) * (run.N < 2 ? 1.0f : (float) i / run.groupSpan) : own;
+    if (run.delayed)
+    {
+        e = link.delayOwnGainReduction (own, i);
+        if (run.pooled)
+        {
+            auto& group = run.group;
+            e = group.a + ((float) group.offset / (float) stepLength8x) * (group.b - group.a);
+            if (++group.offset >= stepLength8x)
+            {
+                group.a = group.b;
+                group.b = link.groupGainAt (++group.step);
+                group.offset = 0;
+            }
+        }
+    }
+
+    if (grFadeProgress < 1.0f)
+    {
+        grFadeProgress = juce::jmin (1.0f, grFadeProgress + run.fadeStep);
+        e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
+    }
+
+    // Applied after the loop, converted in one pass.
+    run.reductionDb[i] = e > grApplyThreshold ? -(double) e : 0.0;
+    run.anyReduction = run.anyReduction || e > grApplyThreshold;
+    run.e = e;
+    ++stepCounter;
 }
 
 // H. One 1 ms step of the own follower: the loudness so far, the transient and the drift set its target.
@@ -206,10 +278,12 @@ void Engine::stepFollower (ChunkContext& cx, int i, int& followerFrom, double st
 void Engine::applyStabiliserGain (int N) noexcept
 {
     auto& up = oversampler.getOversampledBuffer();
-    k4748dsp::fastmath::dbToGainArray (stabiliserDb.data(), stabiliserGain.data(), N);
+    const double* db = stabiliserDb.data();
+    double* gain = stabiliserGain.data();
+    k4748dsp::fastmath::dbToGainArray (db, gain, N);
+    // A select, which vectorises, where a branch per sample would not.
     for (int i = 0; i < N; ++i)
-        if (stabiliserDb[(size_t) i] <= k4748dsp::levelmath::muteDb)
-            stabiliserGain[(size_t) i] = 0.0;
+        gain[i] = db[i] <= k4748dsp::levelmath::muteDb ? 0.0 : gain[i];
     for (int c : roleMap.nonLfeChannels)
         if (c < up.getNumChannels())
             juce::FloatVectorOperations::multiply (up.getWritePointer (c), stabiliserGain.data(), N);

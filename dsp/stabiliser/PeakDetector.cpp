@@ -1,3 +1,7 @@
+// The AVX2 loops below are the only users of four-lane values, always inlined into a function
+// built for AVX2: the note that such a value passes differently without AVX concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/stabiliser/PeakDetector.h"
 
 #include "dsp/util/FastMath.h"
@@ -5,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace k4748dsp
 {
@@ -18,7 +23,7 @@ constexpr double thresholdGripRangeDb = 6.0;
 constexpr double kneeFactorAtGripZero = 0.8;
 constexpr double kneeFactorGripRange = 0.6;
 constexpr double silentPeak = 1.0e-20;
-constexpr double minActiveGrDb = 0.001; // below this no gain is applied
+constexpr double minActiveGrDb = 0.001;                             // below this no gain is applied
 constexpr double mutedDb = static_cast<double> (levelmath::muteDb); // at this gain reduction or more the gain is 0
 
 // A level above this is taken as this, so that an infinite sample cannot make the state NaN.
@@ -78,7 +83,216 @@ double PeakDetector::overshootDb (double level) const noexcept
     return d * d / (2.0 * width);
 }
 
-void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut) noexcept
+namespace
+{
+// Largest magnitude over the channels; a NaN sample never wins std::max against 0.
+void channelPeaks (double* const* pointers, int numPointers, int start, int n, double* peak) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        peak[i] = 0.0;
+
+    for (int p = 0; p < numPointers; ++p)
+    {
+        const double* x = pointers[p] + start;
+
+        for (int i = 0; i < n; ++i)
+            peak[i] = std::max (peak[i], std::abs (x[i]));
+    }
+}
+
+// The knee of one pass, for the kernels below.
+struct Curve
+{
+    double threshold, lowerEdgeDb, upperEdgeDb, lowerEdgeLinear, kneeHalfInverse;
+};
+
+// The overshoot of one peak on the curve, lane by lane: the same operations whatever the width.
+template <typename D> [[gnu::always_inline]] inline D overshootOf (D p, const Curve& c) noexcept
+{
+    using fastmath::detail::splat;
+    const D zero = splat<D> (0.0);
+    const D db = fastmath::gainToDb (p > silentPeak ? p : splat<D> (silentPeak));
+    const D level = db < levelmath::floorDb ? splat<D> (levelmath::floorDb) : (db > maxLevelDb ? splat<D> (maxLevelDb) : db);
+    const D d = level - c.lowerEdgeDb;
+    const D o = level >= c.upperEdgeDb ? level - c.threshold : (level > c.lowerEdgeDb ? d * d * c.kneeHalfInverse : zero);
+    return (p > c.lowerEdgeLinear && p > silentPeak) ? o : zero;
+}
+
+// The gain for one reduction: 1 below minActiveGrDb, 0 from the mute on.
+template <typename D> [[gnu::always_inline]] inline D gainOf (D gr) noexcept
+{
+    using fastmath::detail::splat;
+    const D muted = splat<D> (-mutedDb);
+    const D g = fastmath::dbToGain (-(muted < gr ? muted : gr)); // -std::min (gr, -mutedDb)
+    return gr > minActiveGrDb ? (gr < -mutedDb ? g : splat<D> (0.0)) : splat<D> (1.0);
+}
+
+// One loop per kernel and lane count, as in FastMath: the math inlines and takes the loop's instruction set.
+#define PEAK_DETECTOR_LOOP(D, expression)                                                                                        \
+    constexpr int lanes = static_cast<int> (sizeof (D) / sizeof (double));                                                       \
+    int i = 0;                                                                                                                   \
+    for (; i + lanes <= n; i += lanes)                                                                                           \
+    {                                                                                                                            \
+        D v;                                                                                                                     \
+        std::memcpy (&v, in + i, sizeof (v));                                                                                    \
+        v = expression;                                                                                                          \
+        std::memcpy (out + i, &v, sizeof (v));                                                                                   \
+    }                                                                                                                            \
+    for (; i < n; ++i)                                                                                                           \
+    {                                                                                                                            \
+        double v = in[i];                                                                                                        \
+        out[i] = expression;                                                                                                     \
+    }
+
+__attribute__ ((target ("avx2"))) void overshootsAvx2 (const double* in, double* out, int n, const Curve& c) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double4, overshootOf (v, c))
+}
+
+void overshootsSse2 (const double* in, double* out, int n, const Curve& c) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double2, overshootOf (v, c))
+}
+
+__attribute__ ((target ("avx2"))) void gainsAvx2 (const double* in, double* out, int n) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double4, gainOf (v))
+}
+
+void gainsSse2 (const double* in, double* out, int n) noexcept
+{
+    PEAK_DETECTOR_LOOP (fastmath::Double2, gainOf (v))
+}
+
+#undef PEAK_DETECTOR_LOOP
+
+// AVX2 where the processor has it, else SSE2, which every x86-64 has.
+const bool hasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+// The largest reduction above minActiveGrDb, else 0: a maximum of non-NaN values, in any order.
+double largestActive (const double* smoothed, int n) noexcept
+{
+    using fastmath::Double2;
+    const Double2 zero{};
+    Double2 m{};
+    int i = 0;
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const Double2 v = fastmath::load2 (smoothed + i);
+        const Double2 active = v > minActiveGrDb ? v : zero;
+        m = active > m ? active : m;
+    }
+
+    double result = m[0] > m[1] ? m[0] : m[1];
+
+    for (; i < n; ++i)
+        result = smoothed[i] > minActiveGrDb && smoothed[i] > result ? smoothed[i] : result;
+
+    return result;
+}
+
+// The gains of one pass from its reductions, applied to every detector channel.
+void applyGains (double* const* pointers, int numPointers, int start, int n, const double* smoothed, bool avx2) noexcept
+{
+    double gain[passLength];
+
+    if (avx2)
+        gainsAvx2 (smoothed, gain, n);
+    else
+        gainsSse2 (smoothed, gain, n);
+
+    for (int p = 0; p < numPointers; ++p)
+    {
+        double* x = pointers[p] + start;
+
+        for (int i = 0; i < n; ++i)
+            x[i] *= gain[i];
+    }
+}
+} // namespace
+
+void PeakDetector::overshoots (const double* peak, double* overshoot, int n) const noexcept
+{
+    // Most passes of quiet material have no sample above the knee: their overshoot is 0 and
+    // needs no logarithm.
+    // The pass's largest peak decides: a NaN peak never wins, and would not count either.
+    using fastmath::Double2;
+    Double2 m{};
+    int i = 0;
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const Double2 p = fastmath::load2 (peak + i);
+        m = p > m ? p : m;
+    }
+
+    double largest = m[0] > m[1] ? m[0] : m[1];
+
+    for (; i < n; ++i)
+        largest = peak[i] > largest ? peak[i] : largest;
+
+    const bool anyAbove = largest > lowerEdgeLinear && largest > silentPeak;
+
+    if (! anyAbove)
+    {
+        std::fill (overshoot, overshoot + n, 0.0);
+        return;
+    }
+
+    const Curve c{threshold, lowerEdgeDb, upperEdgeDb, lowerEdgeLinear, kneeHalfInverse};
+
+    if (hasAvx2 && ! sse2Only)
+        overshootsAvx2 (peak, overshoot, n, c);
+    else
+        overshootsSse2 (peak, overshoot, n, c);
+}
+
+void PeakDetector::smoothPass (
+    const double* overshoot, const double* peak, double* smoothed, int start, int n, const Companion* companion) noexcept
+{
+    // The serial attack or release. On programme at 8x its decisions follow the waveform and
+    // predict well: as branches they keep the choice off the chain, which masks would lengthen.
+    double s = state;
+
+    if (companion != nullptr)
+    {
+        // Two independent serial chains in one loop: each waits out the other's latency.
+        LevelFollower f = *companion->follower;
+        double* const levelOut = companion->levelOut + start;
+        double* const audibleOut = companion->audibleOut + start;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double o = overshoot[i];
+            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+            s = s > 0.0 ? s : 0.0;
+            smoothed[i] = s;
+            f.step (peak[i], levelOut[i], audibleOut[i]);
+        }
+
+        *companion->follower = f;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double o = overshoot[i];
+            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
+            s = s > 0.0 ? s : 0.0;
+            smoothed[i] = s;
+        }
+    }
+
+    state = s;
+}
+
+void PeakDetector::process (
+    juce::AudioBuffer<double>& buffer, int numSamples, float* grOut, const double* peaks, const Companion* companion) noexcept
 {
     const int available = std::min (numSamples, buffer.getNumSamples());
 
@@ -94,11 +308,26 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
             pointers[numPointers++] = buffer.getWritePointer (c);
     }
 
+    if (peaks == nullptr)
+        companion = nullptr;
+
+    // The companion follows whatever the detector does not reach.
+    const auto followRest = [&] (int from) noexcept
+    {
+        if (companion == nullptr)
+            return;
+        LevelFollower f = *companion->follower;
+        for (int i = from; i < numSamples; ++i)
+            f.step (peaks[i], companion->levelOut[i], companion->audibleOut[i]);
+        *companion->follower = f;
+    };
+
     if (numPointers == 0 || available <= 0)
     {
         if (grOut != nullptr && numSamples > 0)
             std::fill (grOut, grOut + numSamples, 0.0f);
 
+        followRest (0);
         return;
     }
 
@@ -107,101 +336,33 @@ void PeakDetector::process (juce::AudioBuffer<double>& buffer, int numSamples, f
     for (int start = 0; start < available; start += passLength)
     {
         const int n = std::min (passLength, available - start);
-        double peak[passLength];
-        double gain[passLength];
+        double peakScratch[passLength];
+        const double* peak = peaks != nullptr ? peaks + start : peakScratch;
 
-        // Largest magnitude over the channels; a NaN sample never wins std::max against 0.
-        for (int i = 0; i < n; ++i)
-            peak[i] = 0.0;
+        if (peaks == nullptr)
+            channelPeaks (pointers, numPointers, start, n, peakScratch);
 
-        for (int p = 0; p < numPointers; ++p)
-        {
-            const double* x = pointers[p] + start;
-
-            for (int i = 0; i < n; ++i)
-                peak[i] = std::max (peak[i], std::abs (x[i]));
-        }
-
-        // Levels of the whole pass in one call, then the overshoot, the serial smoothing and the gains.
         double overshoot[passLength];
-
-        for (int i = 0; i < n; ++i)
-            overshoot[i] = peak[i] > silentPeak ? peak[i] : silentPeak;
-
-        fastmath::gainToDbArray (overshoot, overshoot, n);
-
-        // Two at a time with selects in place of branches, which noise would mispredict.
-        for (int i = 0; i < n; i += 2)
-        {
-            using fastmath::Double2;
-            const auto pair = [&] (const double* v) { return Double2{v[i], i + 1 < n ? v[i + 1] : 0.0}; };
-            const Double2 p = pair (peak);
-            const Double2 db = pair (overshoot);
-            const Double2 zero{};
-            const Double2 level = db < levelmath::floorDb ? zero + levelmath::floorDb : (db > maxLevelDb ? zero + maxLevelDb : db);
-            const Double2 d = level - lowerEdgeDb;
-            const Double2 o = level >= upperEdgeDb ? level - threshold : (level > lowerEdgeDb ? d * d * kneeHalfInverse : zero);
-            const Double2 result = (p > lowerEdgeLinear && p > silentPeak) ? o : zero;
-            overshoot[i] = result[0];
-
-            if (i + 1 < n)
-                overshoot[i + 1] = result[1];
-        }
+        overshoots (peak, overshoot, n);
 
         double smoothed[passLength];
-        double s = state;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const double o = overshoot[i];
-            s = o + (s - o) * (o > s ? attackCoeff : releaseCoeff);
-            s = s > 0.0 ? s : 0.0;
-            smoothed[i] = s;
-        }
-
-        state = s;
+        smoothPass (overshoot, peak, smoothed, start, n, companion);
 
         if (grOut != nullptr)
             for (int i = 0; i < n; ++i)
                 grOut[start + i] = static_cast<float> (smoothed[i]);
 
-        double passMax = 0.0;
-
-        for (int i = 0; i < n; ++i)
-            passMax = smoothed[i] > minActiveGrDb && smoothed[i] > passMax ? smoothed[i] : passMax;
-
-        const bool anyGain = passMax > 0.0;
-
-        if (anyGain)
-        {
-            for (int i = 0; i < n; ++i)
-                gain[i] = -std::min (smoothed[i], -mutedDb);
-
-            fastmath::dbToGainArray (gain, gain, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const double gr = smoothed[i];
-                gain[i] = gr > minActiveGrDb ? (gr < -mutedDb ? gain[i] : 0.0) : 1.0;
-            }
-        }
-
+        const double passMax = largestActive (smoothed, n);
         runningMax = std::max (runningMax, passMax);
 
-        if (anyGain)
-        {
-            for (int p = 0; p < numPointers; ++p)
-            {
-                double* x = pointers[p] + start;
-
-                for (int i = 0; i < n; ++i)
-                    x[i] *= gain[i];
-            }
-        }
+        if (passMax > 0.0)
+            applyGains (pointers, numPointers, start, n, smoothed, hasAvx2 && ! sse2Only);
     }
 
     if (grOut != nullptr && numSamples > available)
         std::fill (grOut + available, grOut + numSamples, static_cast<float> (state));
+
+    followRest (available);
 
     peakGr = std::max (peakGr, static_cast<float> (runningMax));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/stabiliser/LevelFollower.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -25,11 +27,30 @@ public:
     /** The static curve alone: dB of gain reduction for a level in dB. */
     double overshootDb (double levelDb) const noexcept;
 
+    /** A level follower to run over the same peaks in the detector's own serial loop, where
+        its chain and the detector's overlap: levelOut and audibleOut take its outputs per sample. */
+    struct Companion
+    {
+        LevelFollower* follower;
+        double* levelOut;
+        double* audibleOut;
+    };
+
     /** Attenuates the detector channels in place; grOut (may be null) takes the
-        per-sample gain reduction in dB. */
-    void process (juce::AudioBuffer<double>& buffer, int numSamples, float* grOut) noexcept;
+        per-sample gain reduction in dB. peaks (may be null) holds, per sample, the largest
+        magnitude over the detector channels as std::max from 0 finds it, which the
+        detector then need not find itself. A companion (only with peaks) follows all
+        numSamples peaks. */
+    void process (juce::AudioBuffer<double>& buffer,
+                  int numSamples,
+                  float* grOut,
+                  const double* peaks = nullptr,
+                  const Companion* companion = nullptr) noexcept;
 
     void reset() noexcept;
+
+    /** Tests and benchmarks: the SSE2 kernels, which a processor without AVX2 runs, even where it has AVX2. */
+    void forceSse2 (bool force) noexcept { sse2Only = force; }
 
     float peakGainReduction() const noexcept { return peakGr; }
     void clearPeakGainReduction() noexcept { peakGr = 0.0f; }
@@ -46,6 +67,9 @@ private:
 
     void updateKneeEdges() noexcept;
     void updateRelease() noexcept;
+    void overshoots (const double* peak, double* overshoot, int n) const noexcept;
+    void smoothPass (
+        const double* overshoot, const double* peak, double* smoothed, int start, int n, const Companion* companion) noexcept;
 
     double sampleRate = 384000.0;
     int roleChannelCount = 0;
@@ -56,6 +80,7 @@ private:
     double state = 0.0;
     double attackCoeff = 0.0;
     float peakGr = 0.0f;
+    bool sse2Only = false;
 
     // Derived from threshold and knee, so that most samples need no logarithm.
     float grip = 0.0f;

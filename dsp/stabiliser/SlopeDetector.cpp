@@ -12,7 +12,7 @@ namespace
 {
 // The detector's level history never reads below this.
 constexpr double levelFloorDb = -140.0;
-constexpr double silentLevel = 1.0e-12;
+constexpr double silentLevel = LevelFollower::silentLevel;
 constexpr double shortLagSeconds = 5.0e-5;
 constexpr double longLagSeconds = 0.005;
 constexpr double attackSeconds = 1.0e-4;
@@ -21,8 +21,7 @@ constexpr double shortWeight = 0.5;
 constexpr double longWeight = 0.3;
 constexpr double perMillisecond = 1.0 / 1000.0;
 
-// An input above this is taken as this, so that an infinite peak cannot make the level NaN.
-constexpr double maxInput = 1.0e15;
+constexpr double maxInput = LevelFollower::maxInput;
 } // namespace
 
 void SlopeDetector::prepare (double sampleRate)
@@ -37,8 +36,8 @@ void SlopeDetector::prepare (double sampleRate)
 
     history.assign (static_cast<size_t> (length), levelFloorDb);
     indexMask = length - 1;
-    attackCoeff = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
-    releaseCoeff = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
+    follower.attack = 1.0 - std::exp (-1.0 / (sampleRate * attackSeconds));
+    follower.release = 1.0 - std::exp (-1.0 / (sampleRate * releaseSeconds));
     shortScale = sampleRate / shortLag;
     longScale = sampleRate / longLag;
     reset();
@@ -55,7 +54,8 @@ void SlopeDetector::push (double x) noexcept
     if (! (x <= maxInput))
         x = std::isnan (x) ? 0.0 : maxInput;
 
-    level += (x - level) * (x > level ? attackCoeff : releaseCoeff);
+    double& level = follower.level;
+    level += (x - level) * (x > level ? follower.attack : follower.release);
 
     const double levelDb = level > silentLevel ? std::max (std::log (level) * fastmath::dbPerNeper, levelFloorDb) : levelFloorDb;
 
@@ -73,45 +73,83 @@ void SlopeDetector::push (double x) noexcept
 
 void SlopeDetector::pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept
 {
-    // The state lives in locals for the block: the output stores could otherwise alias the
-    // members, which would then go through memory on every sample.
-    const double attack = attackCoeff, release = releaseCoeff;
-    double follower = level;
-
-    // Pass 1: the level follower, which must run in order; silent levels take a stand-in of 1.
+    // Pass 1: the level follower, which must run in order, in a local: the output stores could
+    // otherwise alias it. Silent levels take a stand-in of 1.
+    LevelFollower f = follower;
     for (int i = 0; i < n; ++i)
-    {
-        double x = levels[i];
-        if (! (x <= maxInput))
-            x = std::isnan (x) ? 0.0 : maxInput;
-        follower += (x - follower) * (x > follower ? attack : release);
-        longOut[i] = follower > silentLevel ? follower : 1.0;
-        weightedOut[i] = follower > silentLevel ? 1.0 : 0.0; // marks the audible samples
-    }
-    level = follower;
+        f.step (levels[i], longOut[i], weightedOut[i]);
+    follower = f;
 
+    finishBlock (n, weightedOut, longOut);
+}
+
+void SlopeDetector::finishBlock (int n, double* weightedOut, double* longOut) noexcept
+{
     // Pass 2: every logarithm at once.
     fastmath::gainToDbArray (longOut, longOut, n);
 
-    // Pass 3: the history and both slopes, in order.
+    // Pass 3: the history and both slopes.
+    historyAndSlopes (weightedOut, longOut, n);
+}
+
+void SlopeDetector::historyAndSlopes (double* weightedOut, double* longOut, int n) noexcept
+{
+    // In runs no longer than the history minus the long lag, no slot a sample reads is written by
+    // a later sample of its run, and in runs that wrap no index the stretches are contiguous: the
+    // run's history goes in first, then its slopes, two samples at a time, read as in order.
+    using fastmath::Double2;
     double* const past = history.data();
-    const int mask = indexMask, shortBack = shortLag, longBack = longLag;
-    const double shortRate = shortScale, longRate = longScale;
+    const int length = indexMask + 1;
+    const Double2 zero{}, six = zero + maxWeightedSlope;
     int w = writeIndex;
-    double s = shortSlope, l = longSlope;
-    for (int i = 0; i < n; ++i)
+
+    for (int i = 0; i < n;)
     {
-        const double levelDb = weightedOut[i] != 0.0 ? std::max (longOut[i], levelFloorDb) : levelFloorDb;
-        past[w] = levelDb;
-        s = (levelDb - past[(w - shortBack) & mask]) * shortRate;
-        l = (levelDb - past[(w - longBack) & mask]) * longRate;
-        w = (w + 1) & mask;
-        weightedOut[i] = weighted (s, l);
-        longOut[i] = l;
+        const int ws = (w - shortLag) & indexMask, wl = (w - longLag) & indexMask;
+        const int m = std::min ({n - i, length - longLag, length - w, length - ws, length - wl});
+        double* const now = past + w;
+        const double* const shortPast = past + ws;
+        const double* const longPast = past + wl;
+        const double* const audible = weightedOut + i;
+        const double* const levelDb = longOut + i;
+
+        for (int j = 0; j < m; ++j)
+            now[j] = audible[j] != 0.0 ? std::max (levelDb[j], levelFloorDb) : levelFloorDb;
+
+        int j = 0;
+        for (; j + 2 <= m; j += 2)
+        {
+            const Double2 current = fastmath::load2 (now + j);
+            const Double2 s = (current - fastmath::load2 (shortPast + j)) * shortScale;
+            const Double2 l = (current - fastmath::load2 (longPast + j)) * longScale;
+            // weighted (s, l) lane by lane: std::max (x, 0.0) is x < 0 ? 0 : x, std::min (x, 6.0) is 6 < x ? 6 : x.
+            const Double2 v = ((s < 0.0 ? zero : s) * shortWeight + (l < 0.0 ? zero : l) * longWeight) * perMillisecond;
+            const Double2 low = v < 0.0 ? zero : v;
+            fastmath::store2 (weightedOut + i + j, maxWeightedSlope < low ? six : low);
+            fastmath::store2 (longOut + i + j, l);
+        }
+
+        for (; j < m; ++j)
+        {
+            const double s = (now[j] - shortPast[j]) * shortScale;
+            const double l = (now[j] - longPast[j]) * longScale;
+            weightedOut[i + j] = weighted (s, l);
+            longOut[i + j] = l;
+        }
+
+        w = (w + m) & indexMask;
+        i += m;
     }
+
+    if (n > 0)
+    {
+        // The last sample's slopes, from the slots it read: nothing has been written since.
+        const int last = (w - 1) & indexMask;
+        shortSlope = (past[last] - past[(last - shortLag) & indexMask]) * shortScale;
+        longSlope = longOut[n - 1];
+    }
+
     writeIndex = w;
-    shortSlope = s;
-    longSlope = l;
 }
 
 double SlopeDetector::currentSlope() const noexcept
@@ -149,7 +187,7 @@ void SlopeDetector::clearBlockMean() noexcept
 
 void SlopeDetector::reset() noexcept
 {
-    level = 0.0;
+    follower.level = 0.0;
     shortSlope = 0.0;
     longSlope = 0.0;
     writeIndex = 0;

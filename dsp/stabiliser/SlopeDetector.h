@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/stabiliser/LevelFollower.h"
+
 #include <vector>
 
 namespace k4748dsp
@@ -23,6 +25,13 @@ public:
         accumulators are left alone: add each weighted slope with accumulate, in order. */
     void pushBlock (const double* levels, int n, double* weightedOut, double* longOut) noexcept;
 
+    /** pushBlock's logarithms and slopes for n samples whose follower outputs are already in
+        longOut (the level) and weightedOut (the audible mark), from levelFollower().step. */
+    void finishBlock (int n, double* weightedOut, double* longOut) noexcept;
+
+    /** The follower pushBlock runs first; another loop over the same levels may run it instead. */
+    LevelFollower& levelFollower() noexcept { return follower; }
+
     /** Adds one weighted slope to both accumulators, as push does. */
     void accumulate (double weightedSlope) noexcept
     {
@@ -30,6 +39,21 @@ public:
         ++stepCount;
         blockSum += weightedSlope;
         ++blockCount;
+    }
+
+    /** accumulate for n weighted slopes, in order. */
+    void accumulateRun (const double* weightedSlopes, int n) noexcept
+    {
+        double step = stepSum, block = blockSum;
+        for (int i = 0; i < n; ++i)
+        {
+            step += weightedSlopes[i];
+            block += weightedSlopes[i];
+        }
+        stepSum = step;
+        blockSum = block;
+        stepCount += n;
+        blockCount += n;
     }
 
     /** Weighted rise in dB per millisecond, 0 .. 6. */
@@ -54,11 +78,10 @@ public:
 
 private:
     static double weighted (double shortSlopeValue, double longSlopeValue) noexcept;
+    void historyAndSlopes (double* weightedOut, double* longOut, int n) noexcept;
     static float takeMean (double& sum, int& count, float scale) noexcept;
 
-    double attackCoeff = 1.0;
-    double releaseCoeff = 1.0;
-    double level = 0.0;
+    LevelFollower follower;
     std::vector<double> history = std::vector<double> (1, -140.0);
     int writeIndex = 0;
     int indexMask = 0;

@@ -1,11 +1,16 @@
 #include "dsp/stabiliser/PeakDetector.h"
+#include "dsp/stabiliser/SlopeDetector.h"
 
 #include "dsp/DspTestSupport.h"
 #include "support/AllocationCounter.h"
 
+#include "dsp/util/FastMath.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -340,5 +345,249 @@ TEST (PeakDetector, MatchesAPlainPerSampleReference)
         EXPECT_LE (worstSample, 1.0e-12) << tc.grip;
         EXPECT_NEAR (d.peakGainReduction(), peakGr, 1.0e-5) << tc.grip;
         EXPECT_GT (peakGr, 10.0) << tc.grip; // the signal did reach far above the knee
+    }
+}
+
+namespace
+{
+// The detector's old per-sample form, with the same inline logarithm and exponential: its
+// results must match bit for bit, whatever the passes, the masks and the skipped logarithms.
+struct PlainPeakDetector
+{
+    double threshold, lowerEdgeDb, upperEdgeDb, lowerEdgeLinear, kneeHalfInverse, attack, release;
+    double state = 0.0;
+
+    PlainPeakDetector (float grip, float ceiling)
+    {
+        const double g = grip;
+        threshold = static_cast<double> (ceiling) - 6.0 * g;
+        const double width = 6.0 * (0.8 - 0.6 * g);
+        lowerEdgeDb = threshold - width * 0.5;
+        upperEdgeDb = threshold + width * 0.5;
+        lowerEdgeLinear = std::pow (10.0, lowerEdgeDb / 20.0);
+        kneeHalfInverse = 1.0 / (2.0 * width);
+        attack = std::exp (-1.0 / (rate8x * 10.0e-6));
+        release = std::exp (-1.0 / ((50.0 - 45.0 * g) * rate8x * 0.001));
+    }
+
+    // One sample over the channels; returns the reduction and attenuates the samples in place.
+    double step (double* const* x, int channels)
+    {
+        double peak = 0.0;
+
+        for (int c = 0; c < channels; ++c)
+            peak = std::max (peak, std::abs (*x[c]));
+
+        double o = 0.0;
+
+        if (peak > lowerEdgeLinear && peak > 1.0e-20)
+        {
+            const double db = k4748dsp::fastmath::gainToDb (peak);
+            const double level = db < -150.0 ? -150.0 : (db > 400.0 ? 400.0 : db);
+            const double d = level - lowerEdgeDb;
+
+            if (level >= upperEdgeDb)
+                o = level - threshold;
+            else if (level > lowerEdgeDb)
+                o = d * d * kneeHalfInverse;
+        }
+
+        if (o > state)
+            state = o + (state - o) * attack;
+        else
+            state = o + (state - o) * release;
+
+        if (! (state > 0.0))
+            state = 0.0;
+
+        if (state > 0.001)
+        {
+            const double gain = state < 100.0 ? k4748dsp::fastmath::dbToGain (-state) : 0.0;
+
+            for (int c = 0; c < channels; ++c)
+                *x[c] *= gain;
+        }
+
+        return state;
+    }
+};
+
+bool sameBits (double a, double b)
+{
+    return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b);
+}
+} // namespace
+
+TEST (PeakDetector, PassesEqualThePlainFormBitForBit)
+{
+    struct Case
+    {
+        float grip;
+        float ceiling;
+        bool givenPeaks; // the caller hands over the per-sample peaks
+        bool withGr;
+    };
+
+    constexpr float minusInf = -std::numeric_limits<float>::infinity();
+    const Case cases[] = {{0.0f, -1.0f, false, true},
+                          {0.5f, -1.0f, true, true},
+                          {1.0f, -3.0f, true, false},
+                          {0.25f, 0.0f, false, false},
+                          {0.7f, -12.0f, true, true},
+                          {0.3f, minusInf, false, true}}; // every overshoot infinite: the state's NaN reads as 0
+    constexpr int channels = 3;
+    constexpr int length = 9000;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    for (const auto& tc : cases)
+    {
+        // Noise bursts from silence to +30 dBFS, held steps, exact zeros and -0, and a few absurd samples.
+        std::mt19937 rng (123);
+        std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+        juce::AudioBuffer<double> input (channels, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const int segment = (i / 300) % 10;
+            const double envelope = segment == 9 ? 0.0 : dbToLinear (-40.0 + 70.0 * segment / 8.0);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                double x = segment == 4 ? (i % 600 < 300 ? 1.0 : 0.5) : envelope * uniform (rng);
+                x = segment == 9 && c == 1 ? -0.0 : x;
+                input.setSample (c, i, x);
+            }
+        }
+
+        for (const int at : {77, 1801, 4400})
+            input.setSample (1, at, nan);
+        input.setSample (0, 2500, inf);
+        input.setSample (2, 2501, -inf);
+        input.setSample (0, 3333, 1.0e300);
+        input.setSample (2, 5000, 1.0e-310); // subnormal
+        input.setSample (0, 6000, dbToLinear (-3.0));
+
+        juce::AudioBuffer<double> expected (input);
+        std::vector<double> expectedGr (length);
+        PlainPeakDetector plain (tc.grip, tc.ceiling);
+
+        for (int i = 0; i < length; ++i)
+        {
+            double* x[channels];
+
+            for (int c = 0; c < channels; ++c)
+                x[c] = expected.getWritePointer (c, i);
+
+            expectedGr[(size_t) i] = plain.step (x, channels);
+        }
+
+        // The peaks a caller would hand over: the largest magnitude per sample, before any gain.
+        std::vector<double> peaks (length, 0.0);
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                peaks[(size_t) i] = std::max (peaks[(size_t) i], std::abs (input.getSample (c, i)));
+
+        for (const bool sse2 : {false, true})
+        {
+            juce::AudioBuffer<double> buffer (input);
+            auto d = makeDetector ({0, 1, 2});
+            d.setParameters (tc.grip, tc.ceiling);
+            d.forceSse2 (sse2); // the kernels of a processor without AVX2
+            std::vector<float> gr (length, -1.0f);
+
+            // Calls of uneven lengths, so that passes end part-way through a pair.
+            for (int start = 0, call = 0; start < length; ++call)
+            {
+                const int n = std::min (length - start, 1 + 97 * (call % 7));
+                juce::AudioBuffer<double> view (buffer.getArrayOfWritePointers(), channels, start, n);
+                d.process (view, n, tc.withGr ? gr.data() + start : nullptr, tc.givenPeaks ? peaks.data() + start : nullptr);
+                start += n;
+            }
+
+            int wrongSamples = 0, wrongGr = 0;
+            double largestGr = 0.0;
+
+            for (int i = 0; i < length; ++i)
+            {
+                for (int c = 0; c < channels; ++c)
+                    wrongSamples += sameBits (buffer.getSample (c, i), expected.getSample (c, i)) ? 0 : 1;
+
+                if (tc.withGr)
+                    wrongGr += gr[(size_t) i] == static_cast<float> (expectedGr[(size_t) i]) ? 0 : 1;
+
+                largestGr = expectedGr[(size_t) i] > 0.001 ? std::max (largestGr, expectedGr[(size_t) i]) : largestGr;
+            }
+
+            EXPECT_EQ (wrongSamples, 0) << tc.grip << " / " << tc.ceiling << (sse2 ? " SSE2" : "");
+            EXPECT_EQ (wrongGr, 0) << tc.grip << " / " << tc.ceiling << (sse2 ? " SSE2" : "");
+            EXPECT_TRUE (sameBits (d.gainReductionDb(), expectedGr.back())) << tc.grip << " / " << tc.ceiling;
+            EXPECT_EQ (d.peakGainReduction(), static_cast<float> (largestGr)) << tc.grip << " / " << tc.ceiling;
+
+            // The signal did reach far into the limiter, where the ceiling is finite.
+            if (std::isfinite (tc.ceiling))
+            {
+                EXPECT_GT (largestGr, 20.0) << tc.grip;
+            }
+        }
+    }
+}
+
+// The slope detector's follower run inside the detector's loop gives what the slope detector's
+// own block pass gives, bit for bit, also where the detector has no channel or fewer samples.
+TEST (PeakDetector, CompanionFollowerEqualsTheSlopeDetectorsOwn)
+{
+    struct Case
+    {
+        std::vector<int> channels;
+        int bufferLength; // the detector reaches no further than this
+    };
+
+    const Case cases[] = {{{0, 1}, 5000}, {{5, 7}, 5000}, {{0, 1}, 3100}};
+    constexpr int length = 5000;
+
+    for (const auto& tc : cases)
+    {
+        std::mt19937 rng (8);
+        std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+        juce::AudioBuffer<double> buffer (2, tc.bufferLength);
+        std::vector<double> peaks (length, 0.0);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double envelope = (i / 400) % 5 == 4 ? 0.0 : dbToLinear (-50.0 + 60.0 * ((i / 400) % 5) / 4.0);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const double x = envelope * uniform (rng);
+                if (i < tc.bufferLength)
+                    buffer.setSample (c, i, x);
+                peaks[(size_t) i] = std::max (peaks[(size_t) i], std::abs (x));
+            }
+        }
+        peaks[1234] = std::numeric_limits<double>::infinity();
+
+        k4748dsp::SlopeDetector own, companionSlope;
+        own.prepare (rate8x);
+        companionSlope.prepare (rate8x);
+        std::vector<double> weighted (length), longSlopes (length), expectedWeighted (length), expectedLong (length);
+        own.pushBlock (peaks.data(), length, expectedWeighted.data(), expectedLong.data());
+
+        auto d = makeDetector (tc.channels);
+        d.setParameters (0.2f, -1.0f);
+        const k4748dsp::PeakDetector::Companion companion{&companionSlope.levelFollower(), longSlopes.data(), weighted.data()};
+        d.process (buffer, length, nullptr, peaks.data(), &companion);
+        companionSlope.finishBlock (length, weighted.data(), longSlopes.data());
+
+        int wrong = 0;
+        for (int i = 0; i < length; ++i)
+            wrong += sameBits (weighted[(size_t) i], expectedWeighted[(size_t) i]) &&
+                             sameBits (longSlopes[(size_t) i], expectedLong[(size_t) i])
+                         ? 0
+                         : 1;
+        EXPECT_EQ (wrong, 0) << tc.channels.front() << " / " << tc.bufferLength;
+        EXPECT_TRUE (sameBits (companionSlope.longSlopeDbPerSecond(), own.longSlopeDbPerSecond()));
+        EXPECT_TRUE (sameBits (companionSlope.levelFollower().level, own.levelFollower().level));
     }
 }

@@ -1,11 +1,14 @@
 #include "dsp/stabiliser/SlopeDetector.h"
 
+#include "dsp/util/FastMath.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -185,8 +188,8 @@ TEST (SlopeDetector, MatchesAPlainPerSampleReference)
     auto d = makeDetector();
     const double attack = 1.0 - std::exp (-1.0 / (rate8x * 1.0e-4));
     const double release = 1.0 - std::exp (-1.0 / (rate8x * 0.005));
-    const int shortLag = 19;   // 50 us at 384 kHz
-    const int longLag = 1920;  // 5 ms
+    const int shortLag = 19;  // 50 us at 384 kHz
+    const int longLag = 1920; // 5 ms
     std::vector<double> history;
     double level = 0.0;
     double sum = 0.0;
@@ -233,7 +236,7 @@ TEST (SlopeDetector, BlockPushMatchesOneSampleAtATime)
     }
 
     std::vector<double> weighted (levels.size()), longSlopes (levels.size());
-    const int sizes[] = { 1, 7, 256, 4096, 33 };
+    const int sizes[] = {1, 7, 256, 4096, 33};
     size_t at = 0;
     for (int k = 0; at < levels.size(); ++k)
     {
@@ -243,11 +246,123 @@ TEST (SlopeDetector, BlockPushMatchesOneSampleAtATime)
         {
             single.push (levels[at + (size_t) i]);
             block.accumulate (weighted[at + (size_t) i]);
-            ASSERT_NEAR (longSlopes[at + (size_t) i], single.longSlopeDbPerSecond(), 1.0e-6 * (1.0 + std::abs (single.longSlopeDbPerSecond())))
+            ASSERT_NEAR (longSlopes[at + (size_t) i],
+                         single.longSlopeDbPerSecond(),
+                         1.0e-6 * (1.0 + std::abs (single.longSlopeDbPerSecond())))
                 << at + (size_t) i;
         }
         at += (size_t) n;
         EXPECT_NEAR (block.takeStepMean (1.0f), single.takeStepMean (1.0f), 1.0e-6f);
     }
     EXPECT_NEAR (block.takeBlockMean (1.0f), single.takeBlockMean (1.0f), 1.0e-6f);
+}
+
+// Runs of weighted slopes must add in the order of single accumulates: values whose sum
+// depends on that order show any other.
+TEST (SlopeDetector, AccumulateRunAddsInOrder)
+{
+    k4748dsp::SlopeDetector single, runs;
+    single.prepare (rate8x);
+    runs.prepare (rate8x);
+    std::mt19937 rng (31);
+    std::uniform_real_distribution<double> unit (0.0, 6.0);
+    std::vector<double> w (5000);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = i % 97 == 0 ? 1.0e17 : (i % 97 == 1 ? -1.0e17 : unit (rng));
+
+    const int lengths[] = {1, 0, 384, 17, 4, 1000, 3};
+    size_t at = 0;
+    for (int k = 0; at < w.size(); ++k)
+    {
+        const int n = (int) std::min<size_t> ((size_t) lengths[k % 7], w.size() - at);
+        runs.accumulateRun (w.data() + at, n);
+        for (int i = 0; i < n; ++i)
+            single.accumulate (w[at + (size_t) i]);
+        at += (size_t) n;
+
+        if (k % 3 == 2)
+        {
+            EXPECT_EQ (runs.takeStepMean (1.0f), single.takeStepMean (1.0f)) << at;
+        }
+    }
+    EXPECT_EQ (runs.takeStepMean (1.0f), single.takeStepMean (1.0f));
+    EXPECT_EQ (runs.takeBlockMean (1.0f), single.takeBlockMean (1.0f));
+}
+
+// The block form's plain per-sample twin, with the same inline logarithm: every output and
+// the slopes left behind match bit for bit, over noise, silence, steps and absurd levels.
+TEST (SlopeDetector, BlockPushEqualsThePlainFormBitForBit)
+{
+    // At low rates the history is barely longer than the long lag: the runs are a sample or two.
+    struct Case
+    {
+        double rate;
+        int shortLag, longLag;
+    };
+
+    for (const auto& tc : {Case{rate8x, 19, 1920}, Case{352800.0, 18, 1764}, Case{1000.0, 1, 5}, Case{100.0, 1, 2}})
+    {
+        const double attack = 1.0 - std::exp (-1.0 / (tc.rate * 1.0e-4));
+        const double release = 1.0 - std::exp (-1.0 / (tc.rate * 0.005));
+        const int shortLag = tc.shortLag, longLag = tc.longLag;
+        const double shortRate = tc.rate / shortLag, longRate = tc.rate / longLag;
+
+        std::mt19937 rng (2024);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        std::vector<double> levels (30000);
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+            const size_t segment = (i / 2500) % 6;
+            const double noise = unit (rng);
+            levels[i] = segment == 0 ? 0.0 : (segment == 2 ? (i % 700 < 350 ? 0.9 : 0.1) : std::pow (10.0, -4.0 * noise + 0.6));
+        }
+        levels[4000] = std::numeric_limits<double>::quiet_NaN();
+        levels[9000] = std::numeric_limits<double>::infinity();
+        levels[9001] = 1.0e300;
+        levels[12000] = -0.5; // not a magnitude, but must not upset the state
+        levels[15000] = 1.0e-320;
+
+        std::vector<double> expectedWeighted (levels.size()), expectedLong (levels.size()), history;
+        double follower = 0.0, s = 0.0, l = 0.0;
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+            double x = levels[i];
+            if (std::isnan (x))
+                x = 0.0;
+            else if (x > 1.0e15)
+                x = 1.0e15;
+            follower += (x - follower) * (x > follower ? attack : release);
+            const double levelDb = follower > 1.0e-12 ? std::max (k4748dsp::fastmath::gainToDb (follower), -140.0) : -140.0;
+            history.push_back (levelDb);
+            const auto past = [&] (int lag) { return i >= (size_t) lag ? history[i - (size_t) lag] : -140.0; };
+            s = (levelDb - past (shortLag)) * shortRate;
+            l = (levelDb - past (longLag)) * longRate;
+            expectedWeighted[i] = std::clamp ((std::max (s, 0.0) * 0.5 + std::max (l, 0.0) * 0.3) * 0.001, 0.0, 6.0);
+            expectedLong[i] = l;
+        }
+
+        auto d = makeDetector (tc.rate);
+        std::vector<double> weighted (levels.size(), -1.0), longSlopes (levels.size(), -1.0);
+        const int sizes[] = {4096, 1, 333, 0, 2048, 7};
+        for (size_t at = 0, k = 0; at < levels.size(); ++k)
+        {
+            const int n = (int) std::min<size_t> ((size_t) sizes[k % 6], levels.size() - at);
+            d.pushBlock (levels.data() + at, n, weighted.data() + at, longSlopes.data() + at);
+            at += (size_t) n;
+        }
+
+        int wrong = 0;
+        for (size_t i = 0; i < levels.size(); ++i)
+            wrong += (std::bit_cast<std::uint64_t> (weighted[i]) == std::bit_cast<std::uint64_t> (expectedWeighted[i]) &&
+                      std::bit_cast<std::uint64_t> (longSlopes[i]) == std::bit_cast<std::uint64_t> (expectedLong[i]))
+                         ? 0
+                         : 1;
+        EXPECT_EQ (wrong, 0) << tc.rate;
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (d.shortSlopeDbPerSecond()), std::bit_cast<std::uint64_t> (s)) << tc.rate;
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (d.longSlopeDbPerSecond()), std::bit_cast<std::uint64_t> (l)) << tc.rate;
+
+        // The run reached the cap and zero both ways.
+        EXPECT_EQ (*std::max_element (expectedWeighted.begin(), expectedWeighted.end()), 6.0) << tc.rate;
+        EXPECT_LT (*std::min_element (expectedLong.begin(), expectedLong.end()), 0.0) << tc.rate;
+    }
 }

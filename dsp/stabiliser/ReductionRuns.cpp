@@ -1,0 +1,53 @@
+#include "dsp/stabiliser/ReductionRuns.h"
+
+#include <algorithm>
+#include <emmintrin.h>
+
+namespace k4748dsp::reductionruns
+{
+
+bool ownReductionRun (
+    double* db, int from, int to, int counter, float previous, float rise, float length, float applyThreshold) noexcept
+{
+    const __m128 p = _mm_set1_ps (previous), r = _mm_set1_ps (rise), len = _mm_set1_ps (length);
+    const __m128 threshold = _mm_set1_ps (applyThreshold);
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
+    __m128 any = _mm_setzero_ps();
+    int i = from;
+    for (; i + 4 <= to; i += 4)
+    {
+        const __m128 count = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (counter + i), lanes));
+        const __m128 own = _mm_add_ps (p, _mm_mul_ps (_mm_div_ps (count, len), r));
+        const __m128 active = _mm_cmpgt_ps (own, threshold);
+        any = _mm_or_ps (any, active);
+        // -(double) own is (double) -own: the sign flip and the widening are exact. +0 elsewhere.
+        const __m128 kept = _mm_and_ps (active, _mm_xor_ps (own, sign));
+        _mm_storeu_pd (db + i, _mm_cvtps_pd (kept));
+        _mm_storeu_pd (db + i + 2, _mm_cvtps_pd (_mm_movehl_ps (kept, kept)));
+    }
+    bool result = _mm_movemask_ps (any) != 0;
+    for (; i < to; ++i)
+    {
+        const float own = previous + ((float) (counter + i) / length) * rise;
+        db[i] = own > applyThreshold ? -(double) own : 0.0;
+        result = result || own > applyThreshold;
+    }
+    return result;
+}
+
+float largestOf (const float* x, int n, float start) noexcept
+{
+    __m128 m = _mm_set1_ps (start);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        m = _mm_max_ps (_mm_loadu_ps (x + i), m);
+    m = _mm_max_ps (m, _mm_movehl_ps (m, m));
+    m = _mm_max_ss (m, _mm_shuffle_ps (m, m, 1));
+    float result = _mm_cvtss_f32 (m);
+    for (; i < n; ++i)
+        result = result < x[i] ? x[i] : result;
+    return result;
+}
+
+} // namespace k4748dsp::reductionruns

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace k4748dsp
+{
+
+// The stabiliser's per-sample work between two follower steps, four samples at a time.
+namespace reductionruns
+{
+/** For each i in [from, to) the own reduction r = previous + ((float) (counter + i) / length) * rise,
+    stored in db[i] as -(double) r where r > applyThreshold, else 0. Returns whether any r exceeds it. */
+bool ownReductionRun (
+    double* db, int from, int to, int counter, float previous, float rise, float length, float applyThreshold) noexcept;
+
+/** The largest of start and x[0..n) as a running (a < b ? b : a) finds it, for values that are
+    never NaN or -0 (the limiter's reductions), where the order of the comparisons cannot matter. */
+float largestOf (const float* x, int n, float start) noexcept;
+} // namespace reductionruns
+
+} // namespace k4748dsp
