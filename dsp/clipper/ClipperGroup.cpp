@@ -6,6 +6,7 @@
 #include "dsp/clipper/ClipperLanes.h"
 
 #include "dsp/util/FastMath.h"
+#include "dsp/util/SimdLevel.h"
 
 #include <algorithm>
 #include <bit>
@@ -471,19 +472,12 @@ __attribute__ ((target ("avx2"))) void processGroupAvx2 (
         runFlavour<Double2> (flavour, g, channels, count, numSamples, peak);
 }
 
-// The plug-in must run on any x86-64: AVX2 is taken only where the processor has it.
-Level detectLevel() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0 ? Level::avx2 : Level::sse2;
-}
-
-const Level processorLevel = detectLevel();
 } // namespace
 
 Level fastestLevel() noexcept
 {
-    return processorLevel;
+    // The processor's widest set, or the narrower one a benchmark limits every loop to.
+    return simd::level() >= simd::Level::avx2 ? Level::avx2 : Level::sse2;
 }
 
 int groupSize (Level level) noexcept

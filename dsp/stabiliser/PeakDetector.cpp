@@ -6,6 +6,7 @@
 
 #include "dsp/util/FastMath.h"
 #include "dsp/util/LevelMath.h"
+#include "dsp/util/SimdLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,12 +167,11 @@ void gainsSse2 (const double* in, double* out, int n) noexcept
 
 #undef PEAK_DETECTOR_LOOP
 
-// AVX2 where the processor has it, else SSE2, which every x86-64 has.
-const bool hasAvx2 = []
+// AVX2 where the processor has it (and no benchmark limits the loops), else SSE2, which every x86-64 has.
+bool hasAvx2() noexcept
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+    return simd::level() >= simd::Level::avx2;
+}
 
 // The largest reduction above minActiveGrDb, else 0: a maximum of non-NaN values, in any order.
 double largestActive (const double* smoothed, int n) noexcept
@@ -246,7 +246,7 @@ void PeakDetector::overshoots (const double* peak, double* overshoot, int n) con
 
     const Curve c{threshold, lowerEdgeDb, upperEdgeDb, lowerEdgeLinear, kneeHalfInverse};
 
-    if (hasAvx2 && ! sse2Only)
+    if (hasAvx2() && ! sse2Only)
         overshootsAvx2 (peak, overshoot, n, c);
     else
         overshootsSse2 (peak, overshoot, n, c);
@@ -356,7 +356,7 @@ void PeakDetector::process (
         runningMax = std::max (runningMax, passMax);
 
         if (passMax > 0.0)
-            applyGains (pointers, numPointers, start, n, smoothed, hasAvx2 && ! sse2Only);
+            applyGains (pointers, numPointers, start, n, smoothed, hasAvx2() && ! sse2Only);
     }
 
     if (grOut != nullptr && numSamples > available)
