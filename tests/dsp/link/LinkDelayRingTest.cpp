@@ -39,7 +39,7 @@ TEST (LinkDelayRing, SilenceForTheDelayThenALinearFadeThenTheDelayedSignal)
         int delay, chunk, ringLength;
     };
     // Chunks that cut the silence and the fade at odd places; a delay equal to the ring.
-    const Case cases[] = { { 4096, 512, 8192 }, { 1000, 96, 4000 }, { 3000, 4000, 8000 }, { 4096, 256, 4096 } };
+    const Case cases[] = {{4096, 512, 8192}, {1000, 96, 4000}, {3000, 4000, 8000}, {4096, 256, 4096}};
 
     for (const auto& c : cases)
     {
@@ -90,5 +90,94 @@ TEST (LinkDelayRing, WritingFeedsTheRingAsProcessingWould)
                 ASSERT_EQ (x.getSample (0, j), y.getSample (0, j));
         }
         k4748dsp::LinkDelayRing::advance (clock, 250, 1000);
+    }
+}
+
+namespace
+{
+// The plain form: one step per sample, reading each slot before writing it.
+struct PlainRing
+{
+    std::vector<std::vector<double>> ring;
+
+    void process (juce::AudioBuffer<double>& buffer, int numSamples, const k4748dsp::LinkDelayRing::Clock& clock)
+    {
+        const int length = (int) ring[0].size();
+        const auto delay = (std::int64_t) clock.delay;
+        const int silent = k4748dsp::LinkDelayRing::silentSamples (clock, numSamples);
+        const int fadeLength = k4748dsp::LinkDelayRing::fadeLength;
+        const int fadeEnd =
+            clock.fadePending ? (int) std::clamp<std::int64_t> (delay + fadeLength - clock.restartCount, 0, numSamples) : 0;
+        for (size_t c = 0; c < ring.size(); ++c)
+        {
+            double* x = buffer.getWritePointer ((int) c);
+            int w = clock.writePosition;
+            int rp = (w - clock.delay + length) % length;
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const double out = ring[c][(size_t) rp];
+                ring[c][(size_t) w] = x[j];
+                x[j] = j < silent    ? 0.0
+                       : j < fadeEnd ? out * (double) (clock.restartCount + j - delay + 1) / (double) fadeLength
+                                     : out;
+                w = (w + 1) % length;
+                rp = (rp + 1) % length;
+            }
+        }
+    }
+};
+} // namespace
+
+// Chunks of many lengths, delays that change, restarts with and without a fade, chunks that
+// only feed the ring, and positions across the ring's end: every output the same bits.
+TEST (LinkDelayRing, ChunksEqualThePlainStepByStepFormBitForBit)
+{
+    for (const int length : {600, 1037, 4096})
+    {
+        SCOPED_TRACE (length);
+        k4748dsp::LinkDelayRing ring;
+        ring.prepare (2, length);
+        PlainRing plain;
+        plain.ring.assign (2, std::vector<double> ((size_t) length, 0.0));
+        k4748dsp::LinkDelayRing::Clock clock;
+        juce::Random random (length);
+        clock.delay = 64;
+        clock.fadePending = true;
+
+        for (int chunk = 0; chunk < 300; ++chunk)
+        {
+            if (random.nextInt (20) == 0)
+            {
+                clock.restartCount = 0;
+                clock.fadePending = random.nextBool();
+            }
+            if (random.nextInt (10) == 0)
+                clock.delay = 1 + random.nextInt (length / 2);
+            const int n = 1 + random.nextInt (juce::jmin (length - 1, 700));
+
+            juce::AudioBuffer<double> a (2, n), b (2, n);
+            for (int c = 0; c < 2; ++c)
+                for (int j = 0; j < n; ++j)
+                    a.setSample (c, j, random.nextDouble() * 2.0 - 1.0);
+            b.makeCopyOf (a);
+
+            if (random.nextInt (8) == 0)
+            {
+                // Fed without reading, as the engine-in dry ring is fed: the plain form writes too.
+                ring.write (a, 2, n, clock);
+                juce::AudioBuffer<double> scratch (b);
+                plain.process (scratch, n, clock);
+            }
+            else
+            {
+                ring.process (a, 2, n, clock);
+                plain.process (b, n, clock);
+                for (int c = 0; c < 2; ++c)
+                    for (int j = 0; j < n; ++j)
+                        ASSERT_EQ (a.getSample (c, j), b.getSample (c, j))
+                            << "chunk " << chunk << ", sample " << j << ", delay " << clock.delay;
+            }
+            k4748dsp::LinkDelayRing::advance (clock, n, length);
+        }
     }
 }
