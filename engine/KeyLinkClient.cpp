@@ -358,7 +358,9 @@ float KeyLinkClient::delayOwnGainReduction (float own, int j) noexcept
 {
     // Called once per oversampled sample, in order, with j the index within the chunk.
     const int length = (int) grDelayRing.size();
-    const int w = (linkClock.writePosition + j) % length;
+    // One subtraction in place of a division per sample: the chunk never spans the ring twice.
+    int w = linkClock.writePosition + j;
+    w = w < length ? w : (w - length < length ? w - length : w % length);
     int rp = w - linkClock.delay;
     if (rp < 0)
         rp += length;
