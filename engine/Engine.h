@@ -165,7 +165,7 @@ private:
     void collectReadouts (const juce::AudioBuffer<double>& chunk, int numSamples) noexcept;
     void measureInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples, int channels) noexcept;
     template <int channels>
-    void followInputLevels (const juce::AudioBuffer<double>& buffer, int first, int numSamples) noexcept;
+    void followInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples) noexcept;
 
     //==============================================================================
     PublishedMeters published;

@@ -234,21 +234,21 @@ void Engine::trackOfflinePosition (const HostTransport& transport, int numSample
 // Both channels' envelopes in one loop, so that their serial chains overlap; each channel
 // takes the same operations in the same order as alone.
 template <int channels>
-void Engine::followInputLevels (const juce::AudioBuffer<double>& buffer, int first, int numSamples) noexcept
+void Engine::followInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples) noexcept
 {
     double env[channels];
     const double* x[channels];
     for (int k = 0; k < channels; ++k)
     {
-        env[k] = inputLevelEnvelopes[(size_t) (first + k)];
-        x[k] = buffer.getReadPointer (first + k);
+        env[k] = inputLevelEnvelopes[(size_t) k];
+        x[k] = buffer.getReadPointer (k);
     }
     const double coefficient = inputLevelCoefficient;
     for (int i = 0; i < numSamples; ++i)
         for (int k = 0; k < channels; ++k)
             env[k] += (std::abs (x[k][i]) - env[k]) * coefficient;
     for (int k = 0; k < channels; ++k)
-        inputLevelEnvelopes[(size_t) (first + k)] = env[k];
+        inputLevelEnvelopes[(size_t) k] = env[k];
 }
 
 void Engine::measureInputLevels (const juce::AudioBuffer<double>& buffer, int numSamples, int channels) noexcept
@@ -259,9 +259,9 @@ void Engine::measureInputLevels (const juce::AudioBuffer<double>& buffer, int nu
     const int count = juce::jmin (channels, (int) inputLevelEnvelopes.size(), buffer.getNumChannels());
     // Only the first two channels' levels are shown, so only they are followed.
     if (count >= 2)
-        followInputLevels<2> (buffer, 0, numSamples);
+        followInputLevels<2> (buffer, numSamples);
     else if (count == 1)
-        followInputLevels<1> (buffer, 0, numSamples);
+        followInputLevels<1> (buffer, numSamples);
 
     auto toDb = [] (double env) { return env <= 1.0e-12 ? -140.0f : (float) juce::jmax (-150.0, 20.0 * std::log10 (env)); };
 

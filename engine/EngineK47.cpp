@@ -19,7 +19,6 @@ constexpr float programmePresentDb = -60.0f;
 constexpr float maxTransient = 2.0f;
 constexpr double grFadeSeconds = 0.2;
 constexpr float grApplyThreshold = 0.001f;
-
 } // namespace
 
 // G. Peak limiter at 8x.

@@ -477,12 +477,12 @@ __attribute__ ((target ("avx2"))) void processGroupAvx2 (
 Level fastestLevel() noexcept
 {
     // The processor's widest set, or the narrower one a benchmark limits every loop to.
-    return simd::level() >= simd::Level::avx2 ? Level::avx2 : Level::sse2;
+    return std::min (simd::level(), Level::avx2);
 }
 
 int groupSize (Level level) noexcept
 {
-    return level == Level::avx2 ? 4 : 2;
+    return level >= Level::avx2 ? 4 : 2;
 }
 
 void processGroup (Level level,
@@ -493,7 +493,7 @@ void processGroup (Level level,
                    int numSamples,
                    double& peak) noexcept
 {
-    if (level == Level::avx2)
+    if (level >= Level::avx2)
         processGroupAvx2 (flavour, settings, channels, count, numSamples, peak);
     else
         processGroupSse2 (flavour, settings, channels, count, numSamples, peak);

@@ -2,6 +2,7 @@
 
 #include "dsp/clipper/Clipper.h"
 #include "dsp/clipper/ClipperStages.h"
+#include "dsp/util/SimdLevel.h"
 
 #include <cstdint>
 
@@ -28,13 +29,10 @@ struct GroupChannel
 
 constexpr int maxGroupSize = 4;
 
-enum class Level
-{
-    sse2, // any x86-64
-    avx2
-};
+// The clipper's loops come in the SSE2 and AVX2 levels of the shared run-time choice.
+using Level = simd::Level;
 
-/** The widest level this processor runs. */
+/** The widest level this processor runs, AVX2 at most. */
 Level fastestLevel() noexcept;
 
 /** Channels per group: four with AVX2, else two. */
