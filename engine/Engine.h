@@ -147,7 +147,7 @@ private:
     float stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept;
     struct ReductionRun;
     void appliedReductionRun (ReductionRun& run, int from, int to) noexcept;
-    void appliedReduction (ReductionRun& run, int i) noexcept;
+    void finishAppliedReductions (ReductionRun& run) noexcept;
     void stepFollower (ChunkContext& cx, int i, int& followerFrom, double stepSeconds) noexcept;
     void applyStabiliserGain (int N) noexcept;
     void publishReductions (ChunkContext& cx, float e) noexcept;
@@ -224,6 +224,7 @@ private:
     std::vector<float> grOutBuffer;
     std::vector<double> stabiliserDb, stabiliserGain; // per 8x sample: the stabiliser's reduction and its gain
     std::vector<double> slopeWeighted, slopeLong;     // per 8x sample: the slope detector's outputs
+    std::vector<float> appliedGr;                     // per 8x sample: the own, then the applied reduction (linked, fading)
     bool slopeFollowed = false;                       // the peak detector ran the slope follower this chunk
     std::array<double, 256> trimScratch8x{}, driveScratch8x{};
     std::vector<double> inputLevelEnvelopes;

@@ -62,9 +62,12 @@ struct Engine::ReductionRun
     int N;
     float fadeStep;
     bool pooled, delayed;
+    // Pooled, delayed or fading: the loop leaves the own reductions in applied, finished after it.
+    bool deferred;
     float groupStart, groupEnd, groupSpan;
     KeyLinkClient::GroupCursor group;
     double* reductionDb;
+    float* applied;
     float e; // the last applied reduction
     bool anyReduction;
 };
@@ -101,6 +104,7 @@ void Engine::runStabiliser (ChunkContext& cx) noexcept
     {
         // Only when a chunk exceeds the prepared size.
         stabiliserDb.resize ((size_t) N);
+        appliedGr.resize ((size_t) N);
         stabiliserGain.resize ((size_t) N);
         slopeWeighted.resize ((size_t) N);
         slopeLong.resize ((size_t) N);
@@ -137,11 +141,13 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
                      (float) (1.0 / (currentSampleRate * grFadeSeconds * k4748dsp::Oversampler::factor)),
                      cx.link.pooled,
                      cx.linkDelay > 0,
+                     cx.link.pooled || cx.linkDelay > 0 || grFadeProgress < 1.0f,
                      cx.link.groupStart,
                      cx.link.groupEnd,
                      N < 2 ? 1.0f : (float) (N - 1),
                      {},
                      stabiliserDb.data(),
+                     appliedGr.data(),
                      stepGr,
                      false};
 
@@ -187,46 +193,52 @@ float Engine::stabiliserLoop (ChunkContext& cx, int& followerFrom) noexcept
         i = end;
     }
 
+    if (run.deferred)
+        finishAppliedReductions (run);
     if (run.anyReduction)
         applyStabiliserGain (N);
     return run.e;
 }
 
-// H. The samples [from, to) between two follower steps: the own reduction alone, unless pooled,
-// delayed or fading (the fade only ends within a chunk, never starts).
+// H. The samples [from, to) between two follower steps: their own reduction, applied straight
+// away unless the chunk is pooled, delayed or fading.
 void Engine::appliedReductionRun (ReductionRun& run, int from, int to) noexcept
 {
-    if (run.pooled || run.delayed || grFadeProgress < 1.0f)
-    {
-        for (int i = from; i < to; ++i)
-            appliedReduction (run, i);
-        return;
-    }
-
     const float previous = previousStepGr, rise = stepGr - previousStepGr, length = (float) stepLength8x;
-    const int counter = stepCounter - from;
-    run.anyReduction =
-        k4748dsp::reductionruns::ownReductionRun (run.reductionDb, from, to, counter, previous, rise, length, grApplyThreshold) ||
-        run.anyReduction;
-    if (to > from)
-        run.e = previous + ((float) (counter + to - 1) / length) * rise;
+    if (run.deferred)
+    {
+        k4748dsp::reductionruns::rampRun (run.applied + from, to - from, previous, rise, stepCounter, length);
+    }
+    else
+    {
+        const int counter = stepCounter - from;
+        run.anyReduction =
+            k4748dsp::reductionruns::ownReductionRun (run.reductionDb, from, to, counter, previous, rise, length, grApplyThreshold)
+            || run.anyReduction;
+        if (to > from)
+            run.e = previous + ((float) (counter + to - 1) / length) * rise;
+    }
     stepCounter += to - from;
 }
 
-// H. One sample of the applied reduction, in full: the pooled, delayed and fading cases.
-void Engine::appliedReduction (ReductionRun& run, int i) noexcept
+// H. A pooled, delayed or fading chunk: the group's reduction or the own one out of the link
+// delay, then the fade, from the own reductions the loop left.
+void Engine::finishAppliedReductions (ReductionRun& run) noexcept
 {
-    const float own = previousStepGr + ((float) stepCounter / (float) stepLength8x) * (stepGr - previousStepGr);
-    float e =
-        run.pooled ? run.groupStart + (run.groupEnd - run.groupStart) * (run.N < 2 ? 1.0f : (float) i / run.groupSpan) : own;
-    if (run.delayed)
+    float* e = run.applied;
+    const int N = run.N;
+    if (run.delayed && run.pooled)
     {
-        e = link.delayOwnGainReduction (own, i);
-        if (run.pooled)
+        // The own reductions still feed the delay; the group gain is read one follower step at a time.
+        link.feedOwnGainReductions (e, N);
+        auto& group = run.group;
+        for (int i = 0; i < N;)
         {
-            auto& group = run.group;
-            e = group.a + ((float) group.offset / (float) stepLength8x) * (group.b - group.a);
-            if (++group.offset >= stepLength8x)
+            const int len = (int) juce::jlimit<juce::int64> (1, N - i, stepLength8x - group.offset);
+            k4748dsp::reductionruns::rampRun (e + i, len, group.a, group.b - group.a, (int) group.offset, (float) stepLength8x);
+            i += len;
+            group.offset += len;
+            if (group.offset >= stepLength8x)
             {
                 group.a = group.b;
                 group.b = link.groupGainAt (++group.step);
@@ -234,18 +246,29 @@ void Engine::appliedReduction (ReductionRun& run, int i) noexcept
             }
         }
     }
+    else if (run.delayed)
+    {
+        link.delayOwnGainReductions (e, N);
+    }
+    else if (run.pooled && N == 1)
+    {
+        e[0] = run.groupStart + (run.groupEnd - run.groupStart) * 1.0f;
+    }
+    else if (run.pooled)
+    {
+        k4748dsp::reductionruns::rampRun (e, N, run.groupStart, run.groupEnd - run.groupStart, 0, run.groupSpan);
+    }
 
-    if (grFadeProgress < 1.0f)
+    for (int i = 0; i < N && grFadeProgress < 1.0f; ++i)
     {
         grFadeProgress = juce::jmin (1.0f, grFadeProgress + run.fadeStep);
-        e = grFadeFrom + (e - grFadeFrom) * grFadeProgress;
+        e[i] = grFadeFrom + (e[i] - grFadeFrom) * grFadeProgress;
     }
 
     // Applied after the loop, converted in one pass.
-    run.reductionDb[i] = e > grApplyThreshold ? -(double) e : 0.0;
-    run.anyReduction = run.anyReduction || e > grApplyThreshold;
-    run.e = e;
-    ++stepCounter;
+    run.anyReduction = k4748dsp::reductionruns::reductionsToDb (e, run.reductionDb, N, grApplyThreshold) || run.anyReduction;
+    if (N > 0)
+        run.e = e[N - 1];
 }
 
 // H. One 1 ms step of the own follower: the loudness so far, the transient and the drift set its target.

@@ -138,6 +138,7 @@ void Engine::prepareBuffers (double fs, int maxBlock, int ch, const ParameterSna
     detectorPeakBuffer.assign (N, 0.0);
     grOutBuffer.assign (N, 0.0f);
     stabiliserDb.assign (N, 0.0);
+    appliedGr.assign (N, 0.0f);
     stabiliserGain.assign (N, 1.0);
     slopeWeighted.assign (N, 0.0);
     slopeLong.assign (N, 0.0);

@@ -1,5 +1,7 @@
 #include "engine/KeyLinkClient.h"
 
+#include "dsp/link/RingRuns.h"
+
 #include "dsp/meters/LoudnessMeter.h"
 #include "dsp/oversampling/Oversampler.h"
 
@@ -354,19 +356,17 @@ KeyLinkClient::DelayUpdate KeyLinkClient::updateLinkDelay() noexcept
     return update;
 }
 
-float KeyLinkClient::delayOwnGainReduction (float own, int j) noexcept
+void KeyLinkClient::delayOwnGainReductions (float* e, int N) noexcept
 {
-    // Called once per oversampled sample, in order, with j the index within the chunk.
-    const int length = (int) grDelayRing.size();
-    // One subtraction in place of a division per sample: the chunk never spans the ring twice.
-    int w = linkClock.writePosition + j;
-    w = w < length ? w : (w - length < length ? w - length : w % length);
-    int rp = w - linkClock.delay;
-    if (rp < 0)
-        rp += length;
-    const float out = grDelayRing[(size_t) rp];
-    grDelayRing[(size_t) w] = own;
-    return j < (juce::int64) linkClock.delay - linkClock.restartCount ? 0.0f : out;
+    k4748dsp::ringruns::delayInPlace (
+        e, N, grDelayRing.data(), (int) grDelayRing.size(), linkClock.writePosition, linkClock.delay);
+    const auto silent = juce::jlimit<juce::int64> (0, juce::jmax (0, N), (juce::int64) linkClock.delay - linkClock.restartCount);
+    std::fill_n (e, (size_t) silent, 0.0f);
+}
+
+void KeyLinkClient::feedOwnGainReductions (const float* e, int N) noexcept
+{
+    k4748dsp::ringruns::write (e, N, grDelayRing.data(), (int) grDelayRing.size(), linkClock.writePosition);
 }
 
 float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, int n) noexcept

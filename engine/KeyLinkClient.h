@@ -157,7 +157,10 @@ public:
     {
         lookAheadRing.process (up, channels, numSamples, linkClock);
     }
-    float delayOwnGainReduction (float own, int j) noexcept;
+    /** The own reductions of a chunk at 8x leave the link delay in place, silent while it restarts. */
+    void delayOwnGainReductions (float* e, int N) noexcept;
+    /** Feeds the link delay the own reductions of a pooled chunk, which applies the group's. */
+    void feedOwnGainReductions (const float* e, int N) noexcept;
     float delayDetectorPeaks (const float* grOut, float limiterPeak, int n) noexcept;
     void advanceLinkRings (int N) noexcept;
 

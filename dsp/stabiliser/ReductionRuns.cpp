@@ -36,6 +36,44 @@ bool ownReductionRun (
     return result;
 }
 
+void rampRun (float* out, int n, float start, float rise, int firstCount, float divisor) noexcept
+{
+    const __m128 p = _mm_set1_ps (start), r = _mm_set1_ps (rise), d = _mm_set1_ps (divisor);
+    const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 count = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (firstCount + k), lanes));
+        _mm_storeu_ps (out + k, _mm_add_ps (p, _mm_mul_ps (_mm_div_ps (count, d), r)));
+    }
+    for (; k < n; ++k)
+        out[k] = start + ((float) (firstCount + k) / divisor) * rise;
+}
+
+bool reductionsToDb (const float* e, double* db, int n, float applyThreshold) noexcept
+{
+    const __m128 threshold = _mm_set1_ps (applyThreshold);
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    __m128 any = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 x = _mm_loadu_ps (e + k);
+        const __m128 active = _mm_cmpgt_ps (x, threshold);
+        any = _mm_or_ps (any, active);
+        const __m128 kept = _mm_and_ps (active, _mm_xor_ps (x, sign));
+        _mm_storeu_pd (db + k, _mm_cvtps_pd (kept));
+        _mm_storeu_pd (db + k + 2, _mm_cvtps_pd (_mm_movehl_ps (kept, kept)));
+    }
+    bool result = _mm_movemask_ps (any) != 0;
+    for (; k < n; ++k)
+    {
+        db[k] = e[k] > applyThreshold ? -(double) e[k] : 0.0;
+        result = result || e[k] > applyThreshold;
+    }
+    return result;
+}
+
 float largestOf (const float* x, int n, float start) noexcept
 {
     __m128 m = _mm_set1_ps (start);

@@ -11,6 +11,13 @@ namespace reductionruns
 bool ownReductionRun (
     double* db, int from, int to, int counter, float previous, float rise, float length, float applyThreshold) noexcept;
 
+/** out[k] = start + ((float) (firstCount + k) / divisor) * rise for k in [0, n): a step's own
+    reduction, the pooled chunk's ramp or the group gain between two of its steps. */
+void rampRun (float* out, int n, float start, float rise, int firstCount, float divisor) noexcept;
+
+/** db[k] = -(double) e[k] where e[k] > applyThreshold, else 0. Returns whether any exceeds it. */
+bool reductionsToDb (const float* e, double* db, int n, float applyThreshold) noexcept;
+
 /** The largest of start and x[0..n) as a running (a < b ? b : a) finds it, for values that are
     never NaN or -0 (the limiter's reductions), where the order of the comparisons cannot matter. */
 float largestOf (const float* x, int n, float start) noexcept;

@@ -87,3 +87,54 @@ TEST (ReductionRuns, LargestEqualsTheRunningMaximum)
         }
     }
 }
+
+// Ramps as the own reduction, the pooled chunk and the group gain use them, at every remainder length.
+TEST (ReductionRuns, RampEqualsThePerSampleFormBitForBit)
+{
+    struct Case
+    {
+        float start, rise, divisor;
+        int firstCount, n;
+    };
+    const float huge = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {0.0f, 3.7f, 384.0f, 0, 384}, {5.2f, -5.2f, 384.0f, 17, 367}, {1.25f, 0.0f, 441.0f, 3, 5}, {-2.0f, 9.0f, 4095.0f, 0, 4096},
+        {0.3f, 0.1f, 7.0f, 6, 1},     {-huge, huge, 384.0f, 0, 9},    {0.0f, 1.0f, 3.0f, 0, 0},
+    };
+
+    for (const auto& tc : cases)
+    {
+        std::vector<float> out ((size_t) tc.n + 3, 77.0f);
+        k4748dsp::reductionruns::rampRun (out.data(), tc.n, tc.start, tc.rise, tc.firstCount, tc.divisor);
+        for (int k = 0; k < tc.n; ++k)
+        {
+            const float expected = tc.start + ((float) (tc.firstCount + k) / tc.divisor) * tc.rise;
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (out[(size_t) k]), std::bit_cast<std::uint32_t> (expected))
+                << tc.start << " + " << tc.rise << " at " << k;
+        }
+        for (size_t k = (size_t) tc.n; k < out.size(); ++k)
+            EXPECT_EQ (out[k], 77.0f) << "written past the run";
+    }
+}
+
+TEST (ReductionRuns, ReductionsBecomeNegativeDecibelsAboveTheThresholdOnly)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> e = {0.0f, 0.001f, 0.0010001f, 3.5f, -2.0f, inf, nan, 12.0f, 0.0005f, -0.0f, 1.0e30f};
+
+    for (int n = 0; n <= (int) e.size(); ++n)
+    {
+        std::vector<double> db ((size_t) n + 2, 5.0);
+        const bool any = k4748dsp::reductionruns::reductionsToDb (e.data(), db.data(), n, 0.001f);
+        bool expectedAny = false;
+        for (int k = 0; k < n; ++k)
+        {
+            const double expected = e[(size_t) k] > 0.001f ? -(double) e[(size_t) k] : 0.0;
+            expectedAny = expectedAny || e[(size_t) k] > 0.001f;
+            EXPECT_TRUE (sameBits (db[(size_t) k], expected)) << "n " << n << " at " << k << ": " << db[(size_t) k];
+        }
+        EXPECT_EQ (db[(size_t) n], 5.0);
+        EXPECT_EQ (any, expectedAny) << n;
+    }
+}
