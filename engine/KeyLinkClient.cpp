@@ -1,6 +1,7 @@
 #include "engine/KeyLinkClient.h"
 
 #include "dsp/link/RingRuns.h"
+#include "dsp/stabiliser/ReductionRuns.h"
 
 #include "dsp/meters/LoudnessMeter.h"
 #include "dsp/oversampling/Oversampler.h"
@@ -207,6 +208,7 @@ void KeyLinkClient::prepare (double fs, int maxBlock, int upChannelCount, bool o
     engineInDryRing.prepare (upChannels, ringLength);
     grDelayRing.assign ((size_t) ringLength, 0.0f);
     detectorPeakRing.assign ((size_t) (b + linkDelayHeadroom), 0.0f);
+    detectorPeakScratch.assign ((size_t) b, 0.0f);
 
     groupFollower.prepare (fs, followerStepsPerSecond);
     const int stepLength = juce::jmax (1, groupFollower.stepLengthSamples());
@@ -375,25 +377,23 @@ float KeyLinkClient::delayDetectorPeaks (const float* grOut, float limiterPeak, 
     const int L = appliedLinkDelay;
     const int skip =
         (int) juce::jlimit<juce::int64> (0, n, (juce::int64) L - linkClock.restartCount / k4748dsp::Oversampler::factor);
+    static_assert (k4748dsp::Oversampler::factor == 8, "the peaks are taken eight at a time");
+    const int most = juce::jmax (1, (int) detectorPeakScratch.size());
+    float* peaks = detectorPeakScratch.data();
     float largest = 0.0f;
-    for (int i = 0; i < n; ++i)
+    // Each base-rate sample's peak goes into the ring; those leaving it after the restart count.
+    for (int p = 0; p < n && length > 0;)
     {
-        float peak = limiterPeak;
+        const int len = juce::jmin (n - p, most);
         if (grOut != nullptr)
-        {
-            peak = 0.0f;
-            for (int k = 0; k < k4748dsp::Oversampler::factor; ++k)
-                peak = juce::jmax (peak, grOut[i * k4748dsp::Oversampler::factor + k]);
-        }
-        int rp = peakRingPos - L;
-        if (rp < 0)
-            rp += length;
-        const float leaving = detectorPeakRing[(size_t) rp];
-        detectorPeakRing[(size_t) peakRingPos] = peak;
-        if (++peakRingPos == length)
-            peakRingPos = 0;
-        if (i >= skip)
-            largest = juce::jmax (largest, leaving);
+            k4748dsp::reductionruns::largestOfEachEight (grOut + k4748dsp::Oversampler::factor * p, peaks, len);
+        else
+            std::fill_n (peaks, (size_t) len, limiterPeak);
+        k4748dsp::ringruns::delayInPlace (peaks, len, detectorPeakRing.data(), length, peakRingPos, L);
+        peakRingPos = (peakRingPos + len) % length;
+        const int from = juce::jlimit (0, len, skip - p);
+        largest = k4748dsp::reductionruns::largestOf (peaks + from, len - from, largest);
+        p += len;
     }
     return largest;
 }

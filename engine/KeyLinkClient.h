@@ -254,6 +254,7 @@ private:
     k4748dsp::LinkDelayRing lookAheadRing, engineInDryRing;
     k4748dsp::LinkDelayRing::Clock linkClock; // write position, restart count and fade of every link ring
     std::vector<float> grDelayRing, detectorPeakRing;
+    std::vector<float> detectorPeakScratch; // one chunk's peaks on their way through the ring
     int peakRingPos = 0;
     bool relinkMarker = false;
     k4748dsp::GroupLoudnessPool groupLoudness;

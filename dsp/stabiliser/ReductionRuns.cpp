@@ -88,4 +88,15 @@ float largestOf (const float* x, int n, float start) noexcept
     return result;
 }
 
+void largestOfEachEight (const float* x, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 m = _mm_max_ps (_mm_loadu_ps (x + 8 * i), _mm_loadu_ps (x + 8 * i + 4));
+        m = _mm_max_ps (m, _mm_movehl_ps (m, m));
+        m = _mm_max_ss (m, _mm_shuffle_ps (m, m, 1));
+        out[i] = _mm_cvtss_f32 (_mm_max_ss (m, _mm_setzero_ps()));
+    }
+}
+
 } // namespace k4748dsp::reductionruns

@@ -21,6 +21,10 @@ bool reductionsToDb (const float* e, double* db, int n, float applyThreshold) no
 /** The largest of start and x[0..n) as a running (a < b ? b : a) finds it, for values that are
     never NaN or -0 (the limiter's reductions), where the order of the comparisons cannot matter. */
 float largestOf (const float* x, int n, float start) noexcept;
+
+/** out[i] = largestOf (x + 8 * i, 8, 0.0f) for i in [0, n): the largest reduction of each
+    base-rate sample's eight oversampled ones, for the same values largestOf takes. */
+void largestOfEachEight (const float* x, float* out, int n) noexcept;
 } // namespace reductionruns
 
 } // namespace k4748dsp

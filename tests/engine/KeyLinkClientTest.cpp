@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -85,4 +88,47 @@ TEST (KeyLinkClient, ATimerServicesAMeterResetOnlyAfterThreeTicksWithoutABlock)
     EXPECT_FALSE (a.published.meterResetRequested.load());
     EXPECT_EQ (a.published.linkMeterResetCount.load(), 1);
     EXPECT_EQ (a.published.groupIntegrated.load(), -140.0f);
+}
+
+// The displayed limiter peak of a chunk is the largest per-sample peak that left the link delay
+// in it: the peak of the sample L earlier, nothing while the delay fills after a restart.
+TEST (KeyLinkClient, TheDelayedDetectorPeakIsTheLargestOfThoseLeavingTheDelay)
+{
+    LinkedClient a;
+    a.prepare();
+    const int L = a.client.getAppliedDelay();
+    ASSERT_GT (L, block);
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::vector<float> history; // every base-rate sample's peak so far
+    // Chunks shorter than, equal to and longer than the prepared block; some without per-sample reductions.
+    const int sizes[] = {512, 1, 37, 512, 1500, 200, 512, 3, 2048};
+    for (int round = 0; round < 8; ++round)
+    {
+        for (const int n : sizes)
+        {
+            const bool perSample = (n + round) % 3 != 0;
+            const float limiterPeak = 6.0f * unit (rng);
+            std::vector<float> grOut ((size_t) (8 * n));
+            for (auto& g : grOut)
+                g = unit (rng) < 0.3f ? 0.0f : 9.0f * unit (rng);
+
+            float expected = 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float peak =
+                    perSample ? *std::max_element (grOut.begin() + 8 * i, grOut.begin() + 8 * i + 8) : limiterPeak;
+                const auto t = history.size();
+                if ((int) t >= L)
+                    expected = std::max (expected, history[t - (size_t) L]);
+                history.push_back (peak);
+            }
+
+            EXPECT_EQ (a.client.delayDetectorPeaks (perSample ? grOut.data() : nullptr, limiterPeak, n), expected)
+                << "chunk of " << n << " at " << history.size();
+            a.client.advanceLinkRings (8 * n);
+        }
+    }
+    EXPECT_GT (history.size(), (size_t) L + 10000);
 }

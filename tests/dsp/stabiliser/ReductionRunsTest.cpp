@@ -138,3 +138,24 @@ TEST (ReductionRuns, ReductionsBecomeNegativeDecibelsAboveTheThresholdOnly)
         EXPECT_EQ (any, expectedAny) << n;
     }
 }
+
+TEST (ReductionRuns, EachGroupOfEightGivesItsRunningMaximum)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (const int n : {0, 1, 2, 7, 512})
+    {
+        std::vector<float> x ((size_t) (8 * n)), out ((size_t) n + 1, -1.0f);
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = (k / 8) % 5 == 0 ? 0.0f : (unit (rng) < 0.2f ? 3.5f : 30.0f * unit (rng)); // all-zero groups, ties
+        k4748dsp::reductionruns::largestOfEachEight (x.data(), out.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            float expected = 0.0f;
+            for (int k = 0; k < 8; ++k)
+                expected = expected < x[(size_t) (8 * i + k)] ? x[(size_t) (8 * i + k)] : expected;
+            ASSERT_TRUE (std::bit_cast<std::uint32_t> (out[(size_t) i]) == std::bit_cast<std::uint32_t> (expected)) << i;
+        }
+        EXPECT_EQ (out[(size_t) n], -1.0f);
+    }
+}
