@@ -17,6 +17,9 @@ double highResolutionMillis() noexcept;
 /** A wrapping 32-bit millisecond counter (the multimedia timer). */
 std::uint32_t millisecondCounter() noexcept;
 
+/** CPU seconds the calling thread has used (its thread times), other threads left out. */
+double threadCpuSeconds() noexcept;
+
 void sleepMillis (int milliseconds) noexcept;
 void yieldThread() noexcept;
 

@@ -95,6 +95,13 @@ std::optional<juce::File> overrideFor (SpecialFolder which)
 }
 } // namespace
 
+double threadCpuSeconds() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
 double highResolutionMillis() noexcept
 {
     if (auto clock = clockOverride.load (std::memory_order_relaxed))

@@ -234,6 +234,33 @@ decimateAvx512 (const double* a, const double* b, int n, const Phases& p, double
             _mm512_storeu_pd (out + m + 8 * v, y[v]);
     }
 
+    // Short calls (a gliding parameter's 32-sample pieces end in 32 outputs): four chains side by side.
+    for (; m + 32 <= n; m += 32)
+    {
+        __m512d y[4];
+        for (auto& v : y)
+            v = _mm512_setzero_pd();
+        for (int j = 0; j < p.oddLength; ++j)
+        {
+            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
+            const double* sa = a + m - j;
+            const double* sb = b + m - j;
+            for (int v = 0; v < 4; ++v)
+                y[v] =
+                    _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb + 8 * v), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]));
+        }
+        if (p.evenLength > p.oddLength)
+        {
+            const int j = p.evenLength - 1;
+            const __m512d he = _mm512_set1_pd (p.even[j]);
+            const double* sa = a + m - j;
+            for (int v = 0; v < 4; ++v)
+                y[v] = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]);
+        }
+        for (int v = 0; v < 4; ++v)
+            _mm512_storeu_pd (out + m + 8 * v, y[v]);
+    }
+
     for (; m + 16 <= n; m += 16)
     {
         __m512d y0 = _mm512_setzero_pd(), y1 = y0;

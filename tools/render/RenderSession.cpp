@@ -1,11 +1,11 @@
 #include "RenderSession.h"
 
 #include "WavFiles.h"
+#include "platform/Platform.h"
 
 #include <ebur128.h>
 
 #include <cmath>
-#include <ctime>
 
 namespace render
 {
@@ -163,16 +163,23 @@ Result run (const Options& options)
 
     LoudnessMeasure in (result.channels, result.sampleRate), out (result.channels, result.sampleRate);
 
-    for (int start = 0; start < (int) result.samples; start += options.blockSize)
+    // The analyses run before and after the process calls, not between them, so the plug-in's
+    // state stays in the caches from one call to the next as it does in the chain benchmark.
+    const int total = (int) result.samples, blockSize = options.blockSize;
+    for (int start = 0; start < total; start += blockSize)
+        in.add (audio, start, juce::jmin (blockSize, total - start));
+
+    for (int start = 0; start < total; start += blockSize)
     {
-        const int n = juce::jmin (options.blockSize, (int) result.samples - start);
-        in.add (audio, start, n);
-        // The loudness analysis costs more than the plug-in: only the process calls are timed.
-        const auto before = std::clock();
-        plugin->process (audio, start, n);
-        result.processCpuSeconds += (double) (std::clock() - before) / CLOCKS_PER_SEC;
-        out.add (audio, start, n);
+        // Only the process calls are timed, on this thread's clock as the benchmark times its own:
+        // the message thread's work is not theirs.
+        const auto before = platform::threadCpuSeconds();
+        plugin->process (audio, start, juce::jmin (blockSize, total - start));
+        result.processCpuSeconds += platform::threadCpuSeconds() - before;
     }
+
+    for (int start = 0; start < total; start += blockSize)
+        out.add (audio, start, juce::jmin (blockSize, total - start));
 
     plugin.reset();
     result.input = in.result();
