@@ -1,5 +1,6 @@
 #include "dsp/util/ParamSmootherBank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -227,6 +228,11 @@ void ParamSmootherBank::advance (int numSamples) noexcept
 
         s.previousOutput = s.output;
         s.moving = true;
+        if (follower == nullptr && ! rampRuns (s))
+        {
+            glide (s, i, n);
+            continue;
+        }
         if (follower != nullptr)
         {
             follower->previousOutput = follower->output;
@@ -277,6 +283,25 @@ void ParamSmootherBank::advance (int numSamples) noexcept
     }
 
     advanceGrid (n);
+}
+
+// A gain slot moving alone, without a jump ramp: once the target is reached within the piece,
+// the rest of it holds the target's gain.
+void ParamSmootherBank::glide (Slot& s, int slot, int n) const noexcept
+{
+    int k = 0;
+    for (; k < n && s.current != s.target; ++k)
+    {
+        double v = s.plain;
+        step (s);
+        if (s.current != s.target)
+            v = plainAt (s, s.current);
+        s.values[(size_t) k] = outputFor (slot, v);
+    }
+    if (k < n)
+        std::fill (s.values.begin() + k, s.values.begin() + n, outputFor (slot, s.plain));
+    if (n > 0)
+        s.output = s.values[(size_t) (n - 1)];
 }
 
 float ParamSmootherBank::currentValue (int slot) const noexcept

@@ -109,6 +109,7 @@ private:
     double normalise (const Slot& s, float plainValue) const noexcept;
     float plainAt (const Slot& s, double normalised) const noexcept;
     void step (Slot& s) const noexcept;
+    void glide (Slot& s, int slot, int n) const noexcept;
     void startLinkedMove (bool driveChanged, bool trimChanged) noexcept;
     bool rampRuns (const Slot& s) const noexcept { return s.jumpRampPosition < jumpRampLength; }
 

@@ -184,3 +184,62 @@ TEST (ParamSmootherBank, UpdatingAndAdvancingNeverAllocate)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+// Drive and Gain gliding alone, in pieces that cut the glide and its landing at odd places: every
+// sample's gain is the step rule's position through the range, then that value's gain.
+TEST (ParamSmootherBank, AGlidingGainGivesEachSamplesGainOfTheStepRule)
+{
+    using Bank = k4748dsp::ParamSmootherBank;
+    constexpr double fs = 48000.0;
+    struct Case
+    {
+        int slot;
+        float from, to;
+    };
+    const Case cases[] = {{Bank::drive, 18.0f, 15.0f}, {Bank::drive, 0.0f, 18.0f}, {Bank::drive, 15.0f, 15.05f}, {Bank::gain, -12.0f, 12.0f}};
+    const int pieces[] = {32, 7, 1, 32, 25, 32, 3};
+
+    for (const auto& tc : cases)
+    {
+        Fixture f (fs);
+        f.mirrors.v[tc.slot] = tc.from;
+        f.bank.prepare (fs);
+        f.mirrors.v[tc.slot] = tc.to;
+        f.bank.updateTargets();
+
+        const auto range = rangeFor (tc.slot);
+        const double target = (double) range.convertTo0to1 (tc.to);
+        double current = (double) range.convertTo0to1 (tc.from);
+        const auto gainOf = [&] (double v)
+        {
+            if (tc.slot == Bank::drive)
+                return std::pow (10.0, std::clamp (v, 0.0, 18.0) / 20.0);
+            return (double) std::pow (10.0f, (float) v * 0.05f);
+        };
+
+        int samples = 0;
+        for (int p = 0; f.bank.slotMoves (tc.slot); ++p)
+        {
+            const int n = pieces[p % 7];
+            f.bank.advance (n);
+            for (int k = 0; k < n; ++k, ++samples)
+            {
+                double v = tc.to;
+                if (current != target)
+                {
+                    const double d = target - current;
+                    const double size = std::clamp (std::abs (d) * (1.0 / (0.005 * fs)), 1.0 / (1.0 * fs), 1.0 / (0.08 * fs));
+                    current = size >= std::abs (d) ? target : current + (d > 0.0 ? size : -size);
+                    if (current != target)
+                        v = range.convertFrom0to1 ((float) std::clamp (current, 0.0, 1.0));
+                }
+                const double expected = gainOf (v);
+                ASSERT_EQ (f.bank.getSlot (tc.slot).values[(size_t) k], expected)
+                    << tc.from << " -> " << tc.to << ", sample " << samples;
+            }
+            ASSERT_LT (samples, 48000) << "never landed";
+        }
+        EXPECT_EQ (current, target) << tc.from << " -> " << tc.to;
+        EXPECT_EQ (f.bank.getSlot (tc.slot).output, gainOf (tc.to));
+    }
+}
