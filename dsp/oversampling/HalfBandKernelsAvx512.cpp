@@ -48,6 +48,33 @@ TIDEWELL_AVX512 void interpolateTap (__m512d (&e)[4], __m512d (&o)[4], const __m
     }
 }
 
+// Outputs m .. m + 8V - 1 as V chains side by side from unaligned lines, each output summing
+// its taps newest first, even phase before odd.
+template <int V> TIDEWELL_AVX512 void decimateRow (const double* a, const double* b, int m, const Phases& p, double* out) noexcept
+{
+    __m512d y[V];
+    for (auto& v : y)
+        v = _mm512_setzero_pd();
+    for (int j = 0; j < p.oddLength; ++j)
+    {
+        const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
+        const double* sa = a + m - j;
+        const double* sb = b + m - j;
+        for (int v = 0; v < V; ++v)
+            y[v] = _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb + 8 * v), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]));
+    }
+    if (p.evenLength > p.oddLength)
+    {
+        const int j = p.evenLength - 1;
+        const __m512d he = _mm512_set1_pd (p.even[j]);
+        const double* sa = a + m - j;
+        for (int v = 0; v < V; ++v)
+            y[v] = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]);
+    }
+    for (int v = 0; v < V; ++v)
+        _mm512_storeu_pd (out + m + 8 * v, y[v]);
+}
+
 bool alignedFor512 (const double* line, const Phases& p) noexcept
 {
     return (reinterpret_cast<std::uintptr_t> (line) % 64) == 0 && p.oddLength % 8 == 0 && p.oddLength > 0;
@@ -167,8 +194,8 @@ __attribute__ ((target ("avx512f"))) int interpolateAvx512 (const double* x, int
     return i;
 }
 
-// Eight chains of dependent multiply-adds at a time (64 outputs), then two (16 outputs); every
-// output takes he x a then ho x b tap by tap, as in the AVX2 kernel.
+// Eight chains of dependent multiply-adds at a time (64 outputs), then four (32), then two (16);
+// every output takes he x a then ho x b tap by tap, as in the AVX2 kernel.
 __attribute__ ((target ("avx512f"))) int
 decimateAvx512 (const double* a, const double* b, int n, const Phases& p, double* out) noexcept
 {
@@ -208,81 +235,13 @@ decimateAvx512 (const double* a, const double* b, int n, const Phases& p, double
                 _mm512_storeu_pd (out + m + 8 * v, y[v]);
         }
 
+    // A gliding parameter's 32-sample pieces end in calls of 32 outputs: four chains for those.
     for (; m + 64 <= n; m += 64)
-    {
-        __m512d y[8];
-        for (auto& v : y)
-            v = _mm512_setzero_pd();
-        for (int j = 0; j < p.oddLength; ++j)
-        {
-            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
-            const double* sa = a + m - j;
-            const double* sb = b + m - j;
-            for (int v = 0; v < 8; ++v)
-                y[v] =
-                    _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb + 8 * v), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]));
-        }
-        if (p.evenLength > p.oddLength)
-        {
-            const int j = p.evenLength - 1;
-            const __m512d he = _mm512_set1_pd (p.even[j]);
-            const double* sa = a + m - j;
-            for (int v = 0; v < 8; ++v)
-                y[v] = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]);
-        }
-        for (int v = 0; v < 8; ++v)
-            _mm512_storeu_pd (out + m + 8 * v, y[v]);
-    }
-
-    // Short calls (a gliding parameter's 32-sample pieces end in 32 outputs): four chains side by side.
+        decimateRow<8> (a, b, m, p, out);
     for (; m + 32 <= n; m += 32)
-    {
-        __m512d y[4];
-        for (auto& v : y)
-            v = _mm512_setzero_pd();
-        for (int j = 0; j < p.oddLength; ++j)
-        {
-            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
-            const double* sa = a + m - j;
-            const double* sb = b + m - j;
-            for (int v = 0; v < 4; ++v)
-                y[v] =
-                    _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb + 8 * v), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]));
-        }
-        if (p.evenLength > p.oddLength)
-        {
-            const int j = p.evenLength - 1;
-            const __m512d he = _mm512_set1_pd (p.even[j]);
-            const double* sa = a + m - j;
-            for (int v = 0; v < 4; ++v)
-                y[v] = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8 * v), y[v]);
-        }
-        for (int v = 0; v < 4; ++v)
-            _mm512_storeu_pd (out + m + 8 * v, y[v]);
-    }
-
+        decimateRow<4> (a, b, m, p, out);
     for (; m + 16 <= n; m += 16)
-    {
-        __m512d y0 = _mm512_setzero_pd(), y1 = y0;
-        for (int j = 0; j < p.oddLength; ++j)
-        {
-            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
-            const double* sa = a + m - j;
-            const double* sb = b + m - j;
-            y0 = _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa), y0));
-            y1 = _mm512_fmadd_pd (ho, _mm512_loadu_pd (sb + 8), _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8), y1));
-        }
-        if (p.evenLength > p.oddLength)
-        {
-            const int j = p.evenLength - 1;
-            const __m512d he = _mm512_set1_pd (p.even[j]);
-            const double* sa = a + m - j;
-            y0 = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa), y0);
-            y1 = _mm512_fmadd_pd (he, _mm512_loadu_pd (sa + 8), y1);
-        }
-        _mm512_storeu_pd (out + m, y0);
-        _mm512_storeu_pd (out + m + 8, y1);
-    }
+        decimateRow<2> (a, b, m, p, out);
     return m;
 }
 

@@ -6,25 +6,32 @@
 namespace k4748dsp::reductionruns
 {
 
+namespace
+{
+// db = -(double) x where x > threshold, else +0, four at a time; any marks the lanes above it.
+inline void storeReductions (double* db, __m128 x, __m128 threshold, __m128& any) noexcept
+{
+    const __m128 active = _mm_cmpgt_ps (x, threshold);
+    any = _mm_or_ps (any, active);
+    // -(double) x is (double) -x: the sign flip and the widening are exact.
+    const __m128 kept = _mm_and_ps (active, _mm_xor_ps (x, _mm_set1_ps (-0.0f)));
+    _mm_storeu_pd (db, _mm_cvtps_pd (kept));
+    _mm_storeu_pd (db + 2, _mm_cvtps_pd (_mm_movehl_ps (kept, kept)));
+}
+} // namespace
+
 bool ownReductionRun (
     double* db, int from, int to, int counter, float previous, float rise, float length, float applyThreshold) noexcept
 {
     const __m128 p = _mm_set1_ps (previous), r = _mm_set1_ps (rise), len = _mm_set1_ps (length);
     const __m128 threshold = _mm_set1_ps (applyThreshold);
-    const __m128 sign = _mm_set1_ps (-0.0f);
     const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
     __m128 any = _mm_setzero_ps();
     int i = from;
     for (; i + 4 <= to; i += 4)
     {
         const __m128 count = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (counter + i), lanes));
-        const __m128 own = _mm_add_ps (p, _mm_mul_ps (_mm_div_ps (count, len), r));
-        const __m128 active = _mm_cmpgt_ps (own, threshold);
-        any = _mm_or_ps (any, active);
-        // -(double) own is (double) -own: the sign flip and the widening are exact. +0 elsewhere.
-        const __m128 kept = _mm_and_ps (active, _mm_xor_ps (own, sign));
-        _mm_storeu_pd (db + i, _mm_cvtps_pd (kept));
-        _mm_storeu_pd (db + i + 2, _mm_cvtps_pd (_mm_movehl_ps (kept, kept)));
+        storeReductions (db + i, _mm_add_ps (p, _mm_mul_ps (_mm_div_ps (count, len), r)), threshold, any);
     }
     bool result = _mm_movemask_ps (any) != 0;
     for (; i < to; ++i)
@@ -53,17 +60,11 @@ void rampRun (float* out, int n, float start, float rise, int firstCount, float 
 bool reductionsToDb (const float* e, double* db, int n, float applyThreshold) noexcept
 {
     const __m128 threshold = _mm_set1_ps (applyThreshold);
-    const __m128 sign = _mm_set1_ps (-0.0f);
     __m128 any = _mm_setzero_ps();
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        const __m128 x = _mm_loadu_ps (e + k);
-        const __m128 active = _mm_cmpgt_ps (x, threshold);
-        any = _mm_or_ps (any, active);
-        const __m128 kept = _mm_and_ps (active, _mm_xor_ps (x, sign));
-        _mm_storeu_pd (db + k, _mm_cvtps_pd (kept));
-        _mm_storeu_pd (db + k + 2, _mm_cvtps_pd (_mm_movehl_ps (kept, kept)));
+        storeReductions (db + k, _mm_loadu_ps (e + k), threshold, any);
     }
     bool result = _mm_movemask_ps (any) != 0;
     for (; k < n; ++k)
