@@ -32,6 +32,20 @@ constexpr int seriesTerms = 64;
 // Samples of one pass of processBlock, and how many of them are summed side by side.
 constexpr int passLength = 64;
 constexpr int together = 4;
+
+// A pass's line: the history before it, then its samples.
+constexpr int past = k4748dsp::TruePeakInterpolator::tapCount - 1;
+constexpr int lineLength = past + passLength;
+
+// The history (newest first in the ring) oldest first, then the pass's count samples: sample j
+// of the pass sees k samples back at line[past + j - k].
+[[gnu::always_inline]] inline void fillLine (const double* history, const double* x, int count, double* line) noexcept
+{
+    for (int m = 0; m < past; ++m)
+        line[past - 1 - m] = history[m];
+    for (int j = 0; j < count; ++j)
+        line[past + j] = x[j];
+}
 } // namespace
 
 double TruePeakInterpolator::besselI0 (double x) noexcept
@@ -146,21 +160,11 @@ double TruePeakInterpolator::process (double x, const Taps& taps) noexcept
 // both take the same multiplies and adds in the same order.
 TIDEWELL_AVX2_CLONES void TruePeakInterpolator::processBlock (const double* x, int n, double* peaks, const Taps& taps) noexcept
 {
-    constexpr int past = tapCount - 1;
-
     for (int start = 0; start < n; start += passLength)
     {
         const int count = std::min (passLength, n - start);
-
-        // The history as one line, oldest first: sample j of the pass sees k samples back at line[past + j - k].
-        double line[past + passLength];
-        const double* history = ring.data() + index;
-
-        for (int m = 0; m < past; ++m)
-            line[past - 1 - m] = history[m];
-
-        for (int j = 0; j < count; ++j)
-            line[past + j] = x[start + j];
+        double line[lineLength];
+        fillLine (ring.data() + index, x + start, count, line);
 
         int j = 0;
 
@@ -294,6 +298,21 @@ using Lanes = double __attribute__ ((vector_size (64)));
         to[i] = from[i] > from[i + half] ? from[i] : from[i + half];
 }
 
+// The largest magnitudes of a line of length samples over runs of 2, 4, 8, 16 and 32 samples
+// starting at each index.
+[[gnu::always_inline]] inline void
+widenMagnitudes (const double* line, int length, double (&w)[k4748dsp::TruePeakInterpolator::Reach::rings][lineLength]) noexcept
+{
+    double magnitude[lineLength];
+    for (int i = 0; i < length; ++i)
+        magnitude[i] = std::fabs (line[i]);
+    for (int g = 0; g < k4748dsp::TruePeakInterpolator::Reach::rings; ++g)
+    {
+        const int half = 1 << g;
+        widen (g == 0 ? magnitude : w[g - 1], w[g], length - half, half);
+    }
+}
+
 // The largest of best and the phase sums' magnitudes, taken phase by phase.
 [[gnu::always_inline]] inline double raise (double best, Lanes y) noexcept
 {
@@ -311,8 +330,6 @@ using Lanes = double __attribute__ ((vector_size (64)));
 [[gnu::always_inline]] inline double
 TruePeakInterpolator::searchWide (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
 {
-    constexpr int past = tapCount - 1;
-
     // Every sample's own magnitude counts, so their largest is where the search starts. Each
     // lane keeps the largest of its samples (NaN never wins a comparison), then the lanes meet.
     double best = floor;
@@ -338,25 +355,10 @@ TruePeakInterpolator::searchWide (const double* x, int n, double floor, const Ta
     {
         const int count = std::min (passLength, n - start);
 
-        double line[past + passLength];
-        const double* history = ring.data() + index;
-        for (int m = 0; m < past; ++m)
-            line[past - 1 - m] = history[m];
-        for (int j = 0; j < count; ++j)
-            line[past + j] = x[start + j];
-
-        const int length = past + count;
-
-        // Largest magnitudes over runs of 2, 4, 8, 16 and 32 samples starting at each index.
-        double magnitude[past + passLength];
-        for (int i = 0; i < length; ++i)
-            magnitude[i] = std::fabs (line[i]);
-        double w[Reach::rings][past + passLength];
-        for (int g = 0; g < Reach::rings; ++g)
-        {
-            const int half = 1 << g;
-            widen (g == 0 ? magnitude : w[g - 1], w[g], length - half, half);
-        }
+        double line[lineLength];
+        fillLine (ring.data() + index, x + start, count, line);
+        double w[Reach::rings][lineLength];
+        widenMagnitudes (line, past + count, w);
 
         int j = 0;
         const int warm = std::min (count, warmUp);
@@ -412,8 +414,6 @@ TruePeakInterpolator::searchWide (const double* x, int n, double floor, const Ta
 [[gnu::always_inline]] inline double
 TruePeakInterpolator::search (const double* x, int n, double floor, const Taps& taps, const Reach& reach) noexcept
 {
-    constexpr int past = tapCount - 1;
-
     // Every sample's own magnitude counts, so their largest is where the search starts.
     double best = floor;
     for (int i = 0; i < n; ++i)
@@ -426,27 +426,10 @@ TruePeakInterpolator::search (const double* x, int n, double floor, const Taps& 
     {
         const int count = std::min (passLength, n - start);
 
-        double line[past + passLength];
-        const double* history = ring.data() + index;
-        for (int m = 0; m < past; ++m)
-            line[past - 1 - m] = history[m];
-        for (int j = 0; j < count; ++j)
-            line[past + j] = x[start + j];
-
-        const int length = past + count;
-
-        // Largest magnitudes over runs of 2, 4, 8, 16 and 32 samples starting at each index.
-        double magnitude[past + passLength];
-        for (int i = 0; i < length; ++i)
-            magnitude[i] = std::fabs (line[i]);
-        double w[Reach::rings][past + passLength];
-        for (int g = 0; g < Reach::rings; ++g)
-        {
-            const int half = 1 << g;
-            const double* from = g == 0 ? magnitude : w[g - 1];
-            for (int i = 0; i + half < length; ++i)
-                w[g][i] = std::max (from[i], from[i + half]);
-        }
+        double line[lineLength];
+        fillLine (ring.data() + index, x + start, count, line);
+        double w[Reach::rings][lineLength];
+        widenMagnitudes (line, past + count, w);
 
         int j = 0;
         const int warm = std::min (count, warmUp);

@@ -3,6 +3,7 @@
 #include "dsp/meters/MeterMath.h"
 #include "dsp/meters/ReadoutMeter.h"
 #include "support/AllocationCounter.h"
+#include "support/PlainTruePeak.h"
 
 #include <gtest/gtest.h>
 
@@ -288,20 +289,7 @@ TEST (ReadoutMeter, TruePeakBlocksEqualThePlainSums)
     for (auto& v : x)
         v = white (random);
 
-    std::vector<double> expected (x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        double peak = std::fabs (x[i]);
-        if (i >= (size_t) k4748dsp::TruePeakInterpolator::warmUpSamples)
-            for (int p = 1; p <= k4748dsp::TruePeakInterpolator::phaseCount; ++p)
-            {
-                double y = 0.0;
-                for (int k = 0; k < k4748dsp::TruePeakInterpolator::tapCount; ++k)
-                    y += taps.tap (p, k) * (i >= (size_t) k ? x[i - (size_t) k] : 0.0);
-                peak = std::max (peak, std::fabs (y));
-            }
-        expected[i] = peak;
-    }
+    const auto expected = testsupport::plainTruePeaks (x, taps);
 
     k4748dsp::TruePeakInterpolator single, blocks;
     single.reset();
@@ -365,20 +353,7 @@ TEST (ReadoutMeter, TruePeakBlockMaximumEqualsThePlainSums)
     for (const auto& x : signals)
         for (const double floor : {0.0, 0.3, 0.7071, 2.0})
         {
-            std::vector<double> expected (x.size());
-            for (size_t i = 0; i < x.size(); ++i)
-            {
-                double peak = std::fabs (x[i]);
-                if (i >= (size_t) Interpolator::warmUpSamples)
-                    for (int p = 1; p <= Interpolator::phaseCount; ++p)
-                    {
-                        double y = 0.0;
-                        for (int k = 0; k < Interpolator::tapCount; ++k)
-                            y += taps.tap (p, k) * (i >= (size_t) k ? x[i - (size_t) k] : 0.0);
-                        peak = std::max (peak, std::fabs (y));
-                    }
-                expected[i] = peak;
-            }
+            const auto expected = testsupport::plainTruePeaks (x, taps);
 
             Interpolator interpolator;
             for (size_t start = 0, call = 0; start < x.size(); ++call)
@@ -417,19 +392,7 @@ TEST (ReadoutMeter, TruePeakHoldAndMaximumEqualThePlainBlockPeaks)
         }
     }
 
-    const auto plainPeak = [&] (size_t c, size_t i)
-    {
-        double peak = std::fabs (x[c][i]);
-        if (i >= (size_t) Interpolator::warmUpSamples)
-            for (int p = 1; p <= Interpolator::phaseCount; ++p)
-            {
-                double y = 0.0;
-                for (int k = 0; k < Interpolator::tapCount; ++k)
-                    y += taps.tap (p, k) * (i >= (size_t) k ? x[c][i - (size_t) k] : 0.0);
-                peak = std::max (peak, std::fabs (y));
-            }
-        return peak;
-    };
+    const auto plainPeak = [&] (size_t c, size_t i) { return testsupport::plainTruePeak (x[c], i, taps); };
     const auto toDb = [] (double v) { return v > 1.0e-7 ? (float) (20.0 * std::log10 (v)) : -140.0f; };
 
     k4748dsp::ReadoutMeter meter;

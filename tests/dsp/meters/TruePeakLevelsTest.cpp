@@ -1,5 +1,6 @@
 #include "dsp/meters/TruePeakInterpolator.h"
 #include "dsp/util/SimdLevel.h"
+#include "support/PlainTruePeak.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,7 @@ TEST (TruePeakLevels, BlockMaximumGivesThePlainSumsAtEveryWidth)
                            : ((i / 2) % 2 == 0 ? 0.5 : -0.5);
     }
 
-    std::vector<double> plainPeak (x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        double peak = std::fabs (x[i]);
-        if (i >= (size_t) Interpolator::warmUpSamples)
-            for (int p = 1; p <= Interpolator::phaseCount; ++p)
-            {
-                double y = 0.0;
-                for (int k = 0; k < Interpolator::tapCount; ++k)
-                    y += taps.tap (p, k) * (i >= (size_t) k ? x[i - (size_t) k] : 0.0);
-                peak = std::max (peak, std::fabs (y));
-            }
-        plainPeak[i] = peak;
-    }
+    const auto plainPeak = testsupport::plainTruePeaks (x, taps);
 
     k4748dsp::simd::limit (Level::avx512);
     const int widest = (int) k4748dsp::simd::level();
