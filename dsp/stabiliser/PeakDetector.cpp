@@ -5,6 +5,7 @@
 #include "dsp/stabiliser/PeakDetector.h"
 
 #include "dsp/util/FastMath.h"
+#include "dsp/util/LaneLoop.h"
 #include "dsp/util/LevelMath.h"
 #include "dsp/util/SimdLevel.h"
 
@@ -128,44 +129,26 @@ template <typename D> [[gnu::always_inline]] inline D gainOf (D gr) noexcept
     return gr > minActiveGrDb ? (gr < -mutedDb ? g : splat<D> (0.0)) : splat<D> (1.0);
 }
 
-// One loop per kernel and lane count, as in FastMath: the math inlines and takes the loop's instruction set.
-#define PEAK_DETECTOR_LOOP(D, expression)                                                                                        \
-    constexpr int lanes = static_cast<int> (sizeof (D) / sizeof (double));                                                       \
-    int i = 0;                                                                                                                   \
-    for (; i + lanes <= n; i += lanes)                                                                                           \
-    {                                                                                                                            \
-        D v;                                                                                                                     \
-        std::memcpy (&v, in + i, sizeof (v));                                                                                    \
-        v = expression;                                                                                                          \
-        std::memcpy (out + i, &v, sizeof (v));                                                                                   \
-    }                                                                                                                            \
-    for (; i < n; ++i)                                                                                                           \
-    {                                                                                                                            \
-        double v = in[i];                                                                                                        \
-        out[i] = expression;                                                                                                     \
-    }
-
+// One loop per kernel and lane count (TIDEWELL_LANE_LOOP): the math inlines and takes its instruction set.
 __attribute__ ((target ("avx2"))) void overshootsAvx2 (const double* in, double* out, int n, const Curve& c) noexcept
 {
-    PEAK_DETECTOR_LOOP (fastmath::Double4, overshootOf (v, c))
+    TIDEWELL_LANE_LOOP (fastmath::Double4, overshootOf (v, c))
 }
 
 void overshootsSse2 (const double* in, double* out, int n, const Curve& c) noexcept
 {
-    PEAK_DETECTOR_LOOP (fastmath::Double2, overshootOf (v, c))
+    TIDEWELL_LANE_LOOP (fastmath::Double2, overshootOf (v, c))
 }
 
 __attribute__ ((target ("avx2"))) void gainsAvx2 (const double* in, double* out, int n) noexcept
 {
-    PEAK_DETECTOR_LOOP (fastmath::Double4, gainOf (v))
+    TIDEWELL_LANE_LOOP (fastmath::Double4, gainOf (v))
 }
 
 void gainsSse2 (const double* in, double* out, int n) noexcept
 {
-    PEAK_DETECTOR_LOOP (fastmath::Double2, gainOf (v))
+    TIDEWELL_LANE_LOOP (fastmath::Double2, gainOf (v))
 }
-
-#undef PEAK_DETECTOR_LOOP
 
 // AVX2 where the processor has it (and no benchmark limits the loops), else SSE2, which every x86-64 has.
 bool hasAvx2() noexcept

@@ -5,6 +5,7 @@
 
 #include "dsp/util/FastMath.h"
 
+#include "dsp/util/LaneLoop.h"
 #include "dsp/util/SimdLevel.h"
 
 #include <cstring>
@@ -19,56 +20,40 @@ namespace
 // The plug-in must run on any x86-64: the wider sets are taken only where the processor has them.
 using simd::Level;
 
-// One loop per function and lane count: the conversions inline into it and take its instruction set.
-#define FASTMATH_ARRAY_LOOP(D, function)                                                                                         \
-    constexpr int lanes = static_cast<int> (sizeof (D) / sizeof (double));                                                       \
-    int i = 0;                                                                                                                   \
-                                                                                                                                 \
-    for (; i + lanes <= n; i += lanes)                                                                                           \
-    {                                                                                                                            \
-        D v;                                                                                                                     \
-        std::memcpy (&v, in + i, sizeof (v));                                                                                    \
-        v = function (v);                                                                                                        \
-        std::memcpy (out + i, &v, sizeof (v));                                                                                   \
-    }                                                                                                                            \
-                                                                                                                                 \
-    for (; i < n; ++i)                                                                                                           \
-        out[i] = function (in[i]);
-
+// One loop per function and lane count (TIDEWELL_LANE_LOOP): the conversions inline into it.
 __attribute__ ((target ("avx2"))) void gainToDbAvx2 (const double* in, double* out, int n) noexcept
 {
-    FASTMATH_ARRAY_LOOP (Double4, fastmath::gainToDb)
+    TIDEWELL_LANE_LOOP (Double4, fastmath::gainToDb (v))
 }
 
 __attribute__ ((target ("avx2"))) void dbToGainAvx2 (const double* in, double* out, int n) noexcept
 {
-    FASTMATH_ARRAY_LOOP (Double4, fastmath::dbToGain)
+    TIDEWELL_LANE_LOOP (Double4, fastmath::dbToGain (v))
 }
 
 // AVX-512F has fused multiply-adds, which the narrower forms never use: contraction stays off.
 __attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) void
 gainToDbAvx512 (const double* in, double* out, int n) noexcept
 {
-    FASTMATH_ARRAY_LOOP (Double8, fastmath::gainToDb)
+    TIDEWELL_LANE_LOOP (Double8, fastmath::gainToDb (v))
 }
 
 __attribute__ ((target ("avx512f"), optimize ("fp-contract=off"))) void
 dbToGainAvx512 (const double* in, double* out, int n) noexcept
 {
-    FASTMATH_ARRAY_LOOP (Double8, fastmath::dbToGain)
+    TIDEWELL_LANE_LOOP (Double8, fastmath::dbToGain (v))
 }
 
 void gainToDbSse2 (const double* in, double* out, int n) noexcept
 {
-    FASTMATH_ARRAY_LOOP (Double2, fastmath::gainToDb)
+    TIDEWELL_LANE_LOOP (Double2, fastmath::gainToDb (v))
 }
 
 void dbToGainSse2 (const double* in, double* out, int n) noexcept
 {
-    FASTMATH_ARRAY_LOOP (Double2, fastmath::dbToGain)
+    TIDEWELL_LANE_LOOP (Double2, fastmath::dbToGain (v))
 }
 
-#undef FASTMATH_ARRAY_LOOP
 } // namespace
 
 void gainToDbArray (const double* in, double* out, int n) noexcept
