@@ -3,6 +3,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cstdint>
 #include <immintrin.h>
+#include <utility>
 
 namespace k4748dsp::halfband
 {
@@ -48,6 +49,48 @@ TIDEWELL_AVX512 void interpolateTap (__m512d (&e)[4], __m512d (&o)[4], const __m
     }
 }
 
+// The even and odd outputs of V vectors, interleaved into 16V samples from d on.
+template <int V> TIDEWELL_AVX512 void storeInterleaved (double* d, const __m512d (&e)[V], const __m512d (&o)[V]) noexcept
+{
+    // (e0 .. e7 | o0 .. o7) -> e0 o0 .. e3 o3 and e4 o4 .. e7 o7
+    const __m512i lowHalf = _mm512_set_epi64 (11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i highHalf = _mm512_set_epi64 (15, 7, 14, 6, 13, 5, 12, 4);
+    for (int v = 0; v < V; ++v)
+    {
+        _mm512_storeu_pd (d + 16 * v, _mm512_permutex2var_pd (e[v], lowHalf, o[v]));
+        _mm512_storeu_pd (d + 16 * v + 8, _mm512_permutex2var_pd (e[v], highHalf, o[v]));
+    }
+}
+
+// Inputs i .. i + 8V - 1 from an unaligned line: V even and V odd chains side by side, each
+// output summing its taps newest first.
+template <int V> TIDEWELL_AVX512 void interpolateRow (const double* x, int i, const Phases& p, double* out) noexcept
+{
+    __m512d e[V], o[V];
+    for (int v = 0; v < V; ++v)
+        e[v] = o[v] = _mm512_setzero_pd();
+    for (int j = 0; j < p.oddLength; ++j)
+    {
+        const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
+        const double* s = x + i - j;
+        for (int v = 0; v < V; ++v)
+        {
+            const __m512d sv = _mm512_loadu_pd (s + 8 * v);
+            e[v] = _mm512_fmadd_pd (he, sv, e[v]);
+            o[v] = _mm512_fmadd_pd (ho, sv, o[v]);
+        }
+    }
+    if (p.evenLength > p.oddLength)
+    {
+        const int j = p.evenLength - 1;
+        const __m512d he = _mm512_set1_pd (p.even[j]);
+        const double* s = x + i - j;
+        for (int v = 0; v < V; ++v)
+            e[v] = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 8 * v), e[v]);
+    }
+    storeInterleaved<V> (out + 2 * i, e, o);
+}
+
 // Outputs m .. m + 8V - 1 as V chains side by side from unaligned lines, each output summing
 // its taps newest first, even phase before odd.
 template <int V> TIDEWELL_AVX512 void decimateRow (const double* a, const double* b, int m, const Phases& p, double* out) noexcept
@@ -75,6 +118,25 @@ template <int V> TIDEWELL_AVX512 void decimateRow (const double* a, const double
         _mm512_storeu_pd (out + m + 8 * v, y[v]);
 }
 
+// Taps j .. j + 7 in turn, the newest first.
+template <int... t>
+TIDEWELL_AVX512 void decimateTaps (__m512d (&y)[8],
+                                   const __m512d (&wa)[9],
+                                   const __m512d (&wb)[9],
+                                   const Phases& p,
+                                   int j,
+                                   std::integer_sequence<int, t...>) noexcept
+{
+    (decimateTap<t> (y, wa, wb, p, j), ...);
+}
+
+template <int... t>
+TIDEWELL_AVX512 void interpolateTaps (
+    __m512d (&e)[4], __m512d (&o)[4], const __m512d (&w)[5], const Phases& p, int j, std::integer_sequence<int, t...>) noexcept
+{
+    (interpolateTap<t> (e, o, w, p, j), ...);
+}
+
 bool alignedFor512 (const double* line, const Phases& p) noexcept
 {
     return (reinterpret_cast<std::uintptr_t> (line) % 64) == 0 && p.oddLength % 8 == 0 && p.oddLength > 0;
@@ -85,10 +147,6 @@ bool alignedFor512 (const double* line, const Phases& p) noexcept
 // the same multiple of 16, so the same outputs are left to the plain sums.
 __attribute__ ((target ("avx512f"))) int interpolateAvx512 (const double* x, int n, const Phases& p, double* out) noexcept
 {
-    // (e0 .. e7 | o0 .. o7) -> e0 o0 .. e3 o3 and e4 o4 .. e7 o7
-    const __m512i lowHalf = _mm512_set_epi64 (11, 3, 10, 2, 9, 1, 8, 0);
-    const __m512i highHalf = _mm512_set_epi64 (15, 7, 14, 6, 13, 5, 12, 4);
-
     int i = 0;
 
     // With an aligned line and whole groups of eight taps, every window is two aligned loads and
@@ -104,14 +162,7 @@ __attribute__ ((target ("avx512f"))) int interpolateAvx512 (const double* x, int
                 __m512d w[5];
                 for (int k = 0; k < 5; ++k)
                     w[k] = _mm512_load_pd (x + i - j + 8 * (k - 1));
-                interpolateTap<0> (e, o, w, p, j);
-                interpolateTap<1> (e, o, w, p, j);
-                interpolateTap<2> (e, o, w, p, j);
-                interpolateTap<3> (e, o, w, p, j);
-                interpolateTap<4> (e, o, w, p, j);
-                interpolateTap<5> (e, o, w, p, j);
-                interpolateTap<6> (e, o, w, p, j);
-                interpolateTap<7> (e, o, w, p, j);
+                interpolateTaps (e, o, w, p, j, std::make_integer_sequence<int, 8>{});
             }
             if (p.evenLength > p.oddLength)
             {
@@ -119,78 +170,13 @@ __attribute__ ((target ("avx512f"))) int interpolateAvx512 (const double* x, int
                 for (int v = 0; v < 4; ++v)
                     e[v] = _mm512_fmadd_pd (he, _mm512_load_pd (x + i - p.oddLength + 8 * v), e[v]);
             }
-            double* d = out + 2 * i;
-            for (int v = 0; v < 4; ++v)
-            {
-                _mm512_storeu_pd (d + 16 * v, _mm512_permutex2var_pd (e[v], lowHalf, o[v]));
-                _mm512_storeu_pd (d + 16 * v + 8, _mm512_permutex2var_pd (e[v], highHalf, o[v]));
-            }
+            storeInterleaved<4> (out + 2 * i, e, o);
         }
 
     for (; i + 32 <= n; i += 32)
-    {
-        __m512d e0 = _mm512_setzero_pd(), e1 = e0, e2 = e0, e3 = e0, o0 = e0, o1 = e0, o2 = e0, o3 = e0;
-        for (int j = 0; j < p.oddLength; ++j)
-        {
-            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
-            const double* s = x + i - j;
-            const __m512d s0 = _mm512_loadu_pd (s), s1 = _mm512_loadu_pd (s + 8);
-            const __m512d s2 = _mm512_loadu_pd (s + 16), s3 = _mm512_loadu_pd (s + 24);
-            e0 = _mm512_fmadd_pd (he, s0, e0);
-            e1 = _mm512_fmadd_pd (he, s1, e1);
-            e2 = _mm512_fmadd_pd (he, s2, e2);
-            e3 = _mm512_fmadd_pd (he, s3, e3);
-            o0 = _mm512_fmadd_pd (ho, s0, o0);
-            o1 = _mm512_fmadd_pd (ho, s1, o1);
-            o2 = _mm512_fmadd_pd (ho, s2, o2);
-            o3 = _mm512_fmadd_pd (ho, s3, o3);
-        }
-        if (p.evenLength > p.oddLength)
-        {
-            const int j = p.evenLength - 1;
-            const __m512d he = _mm512_set1_pd (p.even[j]);
-            const double* s = x + i - j;
-            e0 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s), e0);
-            e1 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 8), e1);
-            e2 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 16), e2);
-            e3 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 24), e3);
-        }
-        double* d = out + 2 * i;
-        const __m512d e[4] = {e0, e1, e2, e3}, o[4] = {o0, o1, o2, o3};
-        for (int v = 0; v < 4; ++v)
-        {
-            _mm512_storeu_pd (d + 16 * v, _mm512_permutex2var_pd (e[v], lowHalf, o[v]));
-            _mm512_storeu_pd (d + 16 * v + 8, _mm512_permutex2var_pd (e[v], highHalf, o[v]));
-        }
-    }
-
+        interpolateRow<4> (x, i, p, out);
     for (; i + 16 <= n; i += 16)
-    {
-        __m512d e0 = _mm512_setzero_pd(), e1 = e0, o0 = e0, o1 = e0;
-        for (int j = 0; j < p.oddLength; ++j)
-        {
-            const __m512d he = _mm512_set1_pd (p.even[j]), ho = _mm512_set1_pd (p.odd[j]);
-            const double* s = x + i - j;
-            const __m512d s0 = _mm512_loadu_pd (s), s1 = _mm512_loadu_pd (s + 8);
-            e0 = _mm512_fmadd_pd (he, s0, e0);
-            e1 = _mm512_fmadd_pd (he, s1, e1);
-            o0 = _mm512_fmadd_pd (ho, s0, o0);
-            o1 = _mm512_fmadd_pd (ho, s1, o1);
-        }
-        if (p.evenLength > p.oddLength)
-        {
-            const int j = p.evenLength - 1;
-            const __m512d he = _mm512_set1_pd (p.even[j]);
-            const double* s = x + i - j;
-            e0 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s), e0);
-            e1 = _mm512_fmadd_pd (he, _mm512_loadu_pd (s + 8), e1);
-        }
-        double* d = out + 2 * i;
-        _mm512_storeu_pd (d, _mm512_permutex2var_pd (e0, lowHalf, o0));
-        _mm512_storeu_pd (d + 8, _mm512_permutex2var_pd (e0, highHalf, o0));
-        _mm512_storeu_pd (d + 16, _mm512_permutex2var_pd (e1, lowHalf, o1));
-        _mm512_storeu_pd (d + 24, _mm512_permutex2var_pd (e1, highHalf, o1));
-    }
+        interpolateRow<2> (x, i, p, out);
     return i;
 }
 
@@ -216,14 +202,7 @@ decimateAvx512 (const double* a, const double* b, int n, const Phases& p, double
                     wa[k] = _mm512_load_pd (a + m - j + 8 * (k - 1));
                     wb[k] = _mm512_load_pd (b + m - j + 8 * (k - 1));
                 }
-                decimateTap<0> (y, wa, wb, p, j);
-                decimateTap<1> (y, wa, wb, p, j);
-                decimateTap<2> (y, wa, wb, p, j);
-                decimateTap<3> (y, wa, wb, p, j);
-                decimateTap<4> (y, wa, wb, p, j);
-                decimateTap<5> (y, wa, wb, p, j);
-                decimateTap<6> (y, wa, wb, p, j);
-                decimateTap<7> (y, wa, wb, p, j);
+                decimateTaps (y, wa, wb, p, j, std::make_integer_sequence<int, 8>{});
             }
             if (p.evenLength > p.oddLength)
             {
