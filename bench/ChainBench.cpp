@@ -1,3 +1,4 @@
+#include "LoudNoise.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -8,26 +9,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-// Full-scale pink-ish noise: white noise through a one-pole tilt, normalised to peak 1.
-juce::AudioBuffer<double> loudNoise (int channels, int samples)
-{
-    juce::Random random (42);
-    juce::AudioBuffer<double> buffer (channels, samples);
-    for (int c = 0; c < channels; ++c)
-    {
-        double state = 0.0, peak = 1.0e-9;
-        auto* x = buffer.getWritePointer (c);
-        for (int i = 0; i < samples; ++i)
-        {
-            state = 0.97 * state + 0.03 * (random.nextDouble() * 2.0 - 1.0) * 8.0;
-            x[i] = state;
-            peak = juce::jmax (peak, std::abs (state));
-        }
-        juce::FloatVectorOperations::multiply (x, 1.0 / peak, samples);
-    }
-    return buffer;
-}
 
 void setPlain (PluginProcessor& p, const juce::String& id, float plain)
 {
@@ -56,7 +37,7 @@ void runChain (benchmark::State& state, const juce::AudioChannelSet& layout, boo
 {
     juce::ScopedJuceInitialiser_GUI juce;
     auto p = makeChain (layout);
-    const auto source = loudNoise (layout.size(), block * 200);
+    const auto source = benchsignals::loudNoise (layout.size(), block * 200);
     juce::AudioBuffer<double> work (layout.size(), block);
     juce::MidiBuffer midi;
     int position = 0;

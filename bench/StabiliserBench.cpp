@@ -1,3 +1,4 @@
+#include "LoudNoise.h"
 #include "dsp/oversampling/Oversampler.h"
 #include "dsp/stabiliser/PeakDetector.h"
 #include "dsp/stabiliser/SlopeDetector.h"
@@ -15,26 +16,10 @@ constexpr int chunk8x = 4096;
 
 // The chain benchmark's programme (white noise through a one-pole tilt, peak 1) with 12 dB of
 // gain, at 8x through the oversampler, as the detectors meet it.
-juce::AudioBuffer<double> loudNoise (int channels, int samples8x)
+juce::AudioBuffer<double> loudNoise8x (int channels, int samples8x)
 {
     const int samples = samples8x / k4748dsp::Oversampler::factor;
-    juce::Random random (42);
-    juce::AudioBuffer<double> base (channels, samples);
-
-    for (int c = 0; c < channels; ++c)
-    {
-        double state = 0.0, peak = 1.0e-9;
-        double* x = base.getWritePointer (c);
-
-        for (int i = 0; i < samples; ++i)
-        {
-            state = 0.97 * state + 0.03 * (random.nextDouble() * 2.0 - 1.0) * 8.0;
-            x[i] = state;
-            peak = std::max (peak, std::abs (state));
-        }
-
-        juce::FloatVectorOperations::multiply (x, 4.0 / peak, samples);
-    }
+    const auto base = benchsignals::loudNoise (channels, samples, 4.0);
 
     k4748dsp::Oversampler up;
     up.prepare (48000.0, samples, channels);
@@ -52,7 +37,7 @@ void BM_PeakDetectorNoise (benchmark::State& state)
 {
     const int channels = static_cast<int> (state.range (0));
     const bool givenPeaks = state.range (1) != 0;
-    const auto source = loudNoise (channels, chunk8x * 16);
+    const auto source = loudNoise8x (channels, chunk8x * 16);
     std::vector<int> listed;
 
     for (int c = 0; c < channels; ++c)
@@ -94,7 +79,7 @@ void BM_PeakDetectorNoise (benchmark::State& state)
 
 void BM_SlopeDetectorNoiseBlock (benchmark::State& state)
 {
-    const auto source = loudNoise (1, chunk8x * 16);
+    const auto source = loudNoise8x (1, chunk8x * 16);
     std::vector<double> levels ((size_t) source.getNumSamples());
 
     for (size_t i = 0; i < levels.size(); ++i)
