@@ -391,7 +391,8 @@ TEST (InlineMenu, HoveredSegmentStaysBetweenSplitRowsWhileValid)
     }
 }
 
-TEST (InlineMenu, KeyboardWithRealFocus)
+// In the Focus group, which runs alone: another test's new window would take the display's focus.
+TEST (FocusInlineMenu, KeyboardWithRealFocus)
 {
     if (! DesktopRig::displayAvailable())
         GTEST_SKIP() << "needs a display";
